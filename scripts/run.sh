@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts Fantaro on the bundled sample picture.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+exec build/fantaro "$PWD/assets/sample.png" "$@"

@@ -1,0 +1,58 @@
+#pragma once
+#include <array>
+
+#include <opencv2/core.hpp>
+
+#include "platform/View.h"
+
+namespace fantaro {
+
+class CFantaroDoc;
+
+inline constexpr unsigned ANIMATION_TIMER_ID = 1;
+inline constexpr int ANIMATION_TICK_MS = 20;
+
+// One line of the text shown while the canvas has no picture.
+struct WelcomeLine {
+    int x;
+    int y;
+    bool bold;
+    const char* text;
+};
+extern const std::array<WelcomeLine, 7> kWelcomeLines;
+
+// The canvas: owns the picture, drifts it on the timer, takes strokes and filters.
+class CFantaroView : public CView {
+public:
+    ~CFantaroView() override;
+
+    void OnUpdate(CView* sender, long hint) override;
+    void OnDraw(CDC& dc) override;
+    void OnTimer(unsigned id) override;
+    void OnLButtonDown(CPoint point) override;
+    void OnLButtonUp(CPoint point) override;
+    void OnMouseMove(CPoint point) override;
+    void OnDestroy() override;
+
+    void ReleaseImage();
+    void ApplyGamma(float fGamma);
+
+    [[nodiscard]] bool HasImage() const;
+    [[nodiscard]] CFantaroDoc* GetFantaroDoc() const;
+
+    cv::Mat m_image;
+    bool m_bDrawing = false;
+    CPoint m_ptPrev;
+    cv::Scalar m_penColor{0, 0, 0, 0};
+    // The panel sets these at every initial update; its start values until then.
+    int m_nInterval = 300;
+    int m_nElapsed = 0;
+    int m_nShake = 6;
+    int m_nSwirl = 0;
+    int m_nNoise = 0;
+};
+
+// A client position mapped into the image that is stretched over a client of size w x h.
+[[nodiscard]] cv::Point ClientToImage(CPoint client, int cols, int rows, int w, int h);
+
+}  // namespace fantaro

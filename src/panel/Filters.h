@@ -1,0 +1,30 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include <opencv2/core.hpp>
+
+namespace fantaro {
+
+class CFantaroView;
+
+// The one-shot filters. Each works on the canvas image in place, in its existing buffer,
+// and does nothing when there is no picture.
+void BlurImage(cv::Mat& image);
+void NegateImage(cv::Mat& image);
+void UnsharpImage(cv::Mat& image);
+void UnsharpMask(cv::Mat src, cv::Mat dst, float fAmount);
+
+using GammaTable = std::array<std::uint8_t, 256>;
+[[nodiscard]] GammaTable MakeGammaTable(float fGamma);
+// Every channel byte b of the image becomes table[b].
+void ApplyLookup(cv::Mat& image, const GammaTable& table);
+
+inline constexpr float kContrastUpGamma = 0.9f;
+inline constexpr float kContrastDownGamma = 1.1f;
+
+enum class Filter { Blur, ContrastUp, ContrastDown, Negative, Unsharp };
+// What the panel's buttons do to the canvas.
+void ApplyFilter(CFantaroView& canvas, Filter filter);
+
+}  // namespace fantaro

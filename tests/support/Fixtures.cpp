@@ -1,0 +1,31 @@
+#include "support/Fixtures.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace fantaro::test {
+
+cv::Mat PatternImage(int rows, int cols, int channels) {
+    cv::Mat image(rows, cols, CV_8UC(channels));
+    unsigned char* p = image.data;
+    const size_t n = image.total() * image.elemSize();
+    for (size_t i = 0; i < n; ++i) p[i] = static_cast<unsigned char>((i * 37u + 11u) % 251u);
+    return image;
+}
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "fantaro-test-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = buf.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+}  // namespace fantaro::test
