@@ -1,6 +1,7 @@
 #include "canvas/FantaroDoc.h"
 
 #include "canvas/FolderMemory.h"
+#include "platform/CommandIds.h"
 
 namespace fantaro {
 
@@ -14,6 +15,14 @@ bool CFantaroDoc::OnOpenDocument(const std::string& path) {
     m_strImagePath = path;
     UpdateAllViews(nullptr, HINT_LOAD);
     return true;
+}
+
+bool CFantaroDoc::OnCmdMsg(unsigned id) {
+    if (id == ID_FILE_OPEN) {
+        OnFileOpen();
+        return true;
+    }
+    return CDocument::OnCmdMsg(id);
 }
 
 void CFantaroDoc::OnFileOpen() {

@@ -29,6 +29,7 @@ public:
     // File > Open. Runs the dialog in the remembered folder; on acceptance opens the file
     // directly (no initial update, title unchanged) and remembers its folder.
     void OnFileOpen();
+    bool OnCmdMsg(unsigned id) override;  // File > Open is the document's
 
     std::string m_strImagePath;  // UTF-8, as given: nothing is lost on the way to the reader
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "platform/CommandIds.h"
 #include "platform/View.h"
 
 namespace fantaro {
@@ -93,6 +94,16 @@ bool CDocument::DoFileSave(const SaveAsPrompt& askPath) {
     }
     if (!OnSaveDocument(target)) return false;
     SetPathName(target);
+    return true;
+}
+
+}  // namespace fantaro
+
+namespace fantaro {
+
+bool CDocument::OnCmdMsg(unsigned id) {
+    if (id != ID_FILE_SAVE) return false;
+    DoFileSave(m_promptSaveAs);
     return true;
 }
 

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/CmdTarget.h"
+
 namespace fantaro {
 
 class CView;
 
 // The document half of document/view: a path name, a title, its views and the update hints.
-class CDocument {
+class CDocument : public CCmdTarget {
 public:
     CDocument() = default;
     CDocument(const CDocument&) = delete;
@@ -40,6 +42,10 @@ public:
     // own type: any other path name (a picture opened by the framework) is never written over,
     // and the user is asked for a ".fntr" file instead. True when a file was written.
     bool DoFileSave(const SaveAsPrompt& askPath);
+
+    // Handles Ctrl+S through m_promptSaveAs.
+    bool OnCmdMsg(unsigned id) override;
+    SaveAsPrompt m_promptSaveAs;
 
     // Called whenever the title changes, so the frame can compose its caption.
     std::function<void()> onTitleChanged;

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/CmdTarget.h"
 #include "platform/DC.h"
 #include "platform/Wnd.h"
 
@@ -7,7 +8,7 @@ namespace fantaro {
 class CDocument;
 
 // A view of a document. It knows its window only through IWnd, which its host attaches.
-class CView {
+class CView : public CCmdTarget {
 public:
     CView() = default;
     CView(const CView&) = delete;
