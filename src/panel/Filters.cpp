@@ -24,6 +24,8 @@ void BlurImage(cv::Mat& image) {
 }
 
 void NegateImage(cv::Mat& image) {
+    // OpenCV refuses the complement of an empty matrix; no picture means nothing to invert.
+    if (!Present(image)) return;
     cv::Mat negative = ~image;
     negative.copyTo(image);
 }
