@@ -1,0 +1,118 @@
+// The canvas's tick: when a pass runs, and what every tick does regardless.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "canvas/FantaroView.h"
+#include "support/FakeWnd.h"
+#include "support/Fixtures.h"
+
+namespace fantaro {
+namespace {
+
+using test::FakeWnd;
+using test::ScopedProcessRandom;
+using test::StateAfter;
+
+// A canvas whose every pass makes exactly three draws: one noise point on a 1 x 1 grey
+// picture, which the shake does not visit and the swirl leaves alone.
+struct CountingCanvas {
+    CountingCanvas() {
+        view.AttachWnd(&wnd);
+        view.m_image = cv::Mat(1, 1, CV_8UC1, cv::Scalar(0));
+        view.m_nShake = 6;
+        view.m_nSwirl = 0;
+        view.m_nNoise = 1;
+    }
+    // True when this tick ran a pass.
+    bool Tick() {
+        const std::uint32_t before = ProcessRandom().State();
+        view.OnTimer(ANIMATION_TIMER_ID);
+        const std::uint32_t after = ProcessRandom().State();
+        EXPECT_TRUE(after == before || after == StateAfter(before, 3));
+        return after != before;
+    }
+    FakeWnd wnd;
+    CFantaroView view;
+};
+
+TEST(CanvasTick, PassRunsOnceTheIntervalIsReached) {
+    const struct {
+        int interval;
+        int period;  // ticks from one pass to the next
+    } cases[] = {{300, 15}, {310, 16}, {20, 1}, {10, 1}, {600, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "interval " << c.interval);
+        ScopedProcessRandom seeded(1u);
+        CountingCanvas canvas;
+        canvas.view.m_nInterval = c.interval;
+        const int ticks = 3 * c.period;
+        std::vector<int> passTicks;
+        for (int t = 1; t <= ticks; ++t) {
+            if (canvas.Tick()) passTicks.push_back(t);
+            const int sinceLast = t % c.period;
+            EXPECT_EQ(canvas.view.m_nElapsed, sinceLast * ANIMATION_TICK_MS) << "tick " << t;
+        }
+        EXPECT_EQ(passTicks, (std::vector<int>{c.period, 2 * c.period, 3 * c.period}));
+        EXPECT_EQ(canvas.wnd.invalidates, ticks);
+    }
+}
+
+TEST(CanvasTick, LoweredIntervalTakesEffectAtTheNextTick) {
+    ScopedProcessRandom seeded(1u);
+    CountingCanvas canvas;
+    canvas.view.m_nInterval = 300;
+    for (int t = 0; t < 10; ++t) ASSERT_FALSE(canvas.Tick());
+    ASSERT_EQ(canvas.view.m_nElapsed, 200);
+    canvas.view.m_nInterval = 100;  // already passed: the very next tick runs
+    EXPECT_TRUE(canvas.Tick());
+    EXPECT_EQ(canvas.view.m_nElapsed, 0);
+    EXPECT_FALSE(canvas.Tick());
+    EXPECT_EQ(canvas.view.m_nElapsed, 20);
+}
+
+TEST(CanvasTick, PassWithEverythingOffStillRestartsTheCount) {
+    ScopedProcessRandom seeded(5u);
+    FakeWnd wnd;
+    CFantaroView view;
+    view.AttachWnd(&wnd);
+    const cv::Mat original = test::PatternImage(9, 9, 3);
+    view.m_image = original.clone();
+    view.m_nInterval = 40;
+    view.m_nShake = 10;
+    view.m_nSwirl = 0;
+    view.m_nNoise = 0;
+    view.OnTimer(ANIMATION_TIMER_ID);
+    EXPECT_EQ(view.m_nElapsed, 20);
+    view.OnTimer(ANIMATION_TIMER_ID);
+    EXPECT_EQ(view.m_nElapsed, 0);
+    EXPECT_EQ(ProcessRandom().State(), 5u);
+    EXPECT_EQ(cv::countNonZero(view.m_image.reshape(1) != original.reshape(1)), 0);
+    EXPECT_EQ(wnd.invalidates, 2);
+}
+
+TEST(CanvasTick, WithoutPictureOnlyTheSwirlDraws) {
+    const struct {
+        int shake, swirl, noise;
+        int drawsPerPass;
+    } cases[] = {{2, 0, 5, 0}, {10, 1, 0, 360}, {3, -2, 7, 180}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shake " << c.shake << " swirl " << c.swirl << " noise " << c.noise);
+        ScopedProcessRandom seeded(8u);
+        FakeWnd wnd;
+        CFantaroView view;
+        view.AttachWnd(&wnd);
+        view.m_nInterval = 20;
+        view.m_nShake = c.shake;
+        view.m_nSwirl = c.swirl;
+        view.m_nNoise = c.noise;
+        for (int t = 0; t < 2; ++t) view.OnTimer(ANIMATION_TIMER_ID);
+        EXPECT_TRUE(view.m_image.empty());
+        EXPECT_EQ(view.m_nElapsed, 0);
+        EXPECT_EQ(ProcessRandom().State(), StateAfter(8u, 2 * c.drawsPerPass));
+        EXPECT_EQ(wnd.invalidates, 2);
+    }
+}
+
+}  // namespace
+}  // namespace fantaro

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Random.h"
+#include "platform/Wnd.h"
+
+namespace fantaro::test {
+
+// A window with nothing behind it: records the timer calls in order, counts invalidations,
+// and reports whatever client size the test sets.
+class FakeWnd : public IWnd {
+public:
+    void SetTimer(unsigned id, unsigned periodMs) override {
+        timerLog.push_back("Set " + std::to_string(id) + " " + std::to_string(periodMs));
+        timerRunning = true;
+    }
+    void KillTimer(unsigned id) override {
+        timerLog.push_back("Kill " + std::to_string(id));
+        timerRunning = false;
+    }
+    void Invalidate() override { ++invalidates; }
+    [[nodiscard]] CRect GetClientRect() const override { return client; }
+
+    CRect client{0, 0, 100, 100};
+    std::vector<std::string> timerLog;
+    bool timerRunning = false;
+    int invalidates = 0;
+};
+
+// Puts the process generator in a known state for one test and back afterwards, so tests
+// that draw from it do not depend on the order they run in.
+class ScopedProcessRandom {
+public:
+    explicit ScopedProcessRandom(std::uint32_t state) : m_saved(ProcessRandom().State()) {
+        ProcessRandom().SetState(state);
+    }
+    ~ScopedProcessRandom() { ProcessRandom().SetState(m_saved); }
+    ScopedProcessRandom(const ScopedProcessRandom&) = delete;
+    ScopedProcessRandom& operator=(const ScopedProcessRandom&) = delete;
+
+private:
+    std::uint32_t m_saved;
+};
+
+// The generator state after n draws from state, counted one draw at a time.
+[[nodiscard]] inline std::uint32_t StateAfter(std::uint32_t state, int n) {
+    CRandom rng(state);
+    for (int i = 0; i < n; ++i) rng.Next();
+    return rng.State();
+}
+
+}  // namespace fantaro::test
