@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake g++ make pkg-config
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
-  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev
+  qt6-base-dev qt6-qpa-plugins libqt6svg6 libgl-dev libx11-dev
   libgtest-dev libbenchmark-dev
   fonts-noto-cjk shared-mime-info desktop-file-utils
 )

@@ -1,0 +1,170 @@
+#include "app/FantaroApp.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "app/AboutDlg.h"
+#include "app/Resource.h"
+#include "canvas/FantaroDoc.h"
+#include "canvas/FolderMemory.h"
+#include "frame/MainFrame.h"
+#include "platform/CommandLine.h"
+#include "platform/DesktopIntegration.h"
+#include "platform/DocTemplate.h"
+#include "platform/qt/Framework.h"
+
+// Resources of a static library must be pulled in by name.
+static void InitResources() {
+    Q_INIT_RESOURCE(fantaro);
+    Q_INIT_RESOURCE(toolbar);
+}
+
+namespace fantaro {
+
+namespace {
+
+std::string ReadResource(const char* path) {
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+DesktopIcons Icons() {
+    InitResources();
+    return DesktopIcons{ReadResource(":/icons/fantaro.svg"), ReadResource(":/icons/fantaro-document.svg")};
+}
+
+std::string ExePath() {
+    std::error_code ec;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : path.string();
+}
+
+}  // namespace
+
+void RegisterDocumentType() {
+    const std::string dataHome = ResolveDataHome();
+    if (dataHome.empty()) return;
+    const DesktopStatus status = RegisterDesktop(dataHome, ExePath(), Icons());
+    RefreshCaches(dataHome, status);
+}
+
+CFantaroApp::CFantaroApp() { InitResources(); }
+
+CFantaroApp::~CFantaroApp() {
+    if (AfxGetMainWnd() == m_frame.get()) AfxSetMainWnd(nullptr);
+    m_frame.reset();
+}
+
+bool CFantaroApp::InitInstance(const std::vector<std::string>& args, int& exitCode) {
+    return InitInstance(args, exitCode, Options{});
+}
+
+bool CFantaroApp::InitInstance(const std::vector<std::string>& args, int& exitCode, const Options& options) {
+    exitCode = 0;
+    const CCommandLineInfo info = ParseCommandLine(args);
+    // Every start writes the registration, even one that goes on to remove it.
+    if (options.registerDesktop) RegisterDocumentType();
+
+    switch (ChooseStartupAction(info)) {
+        case StartupAction::Register:
+            return false;
+        case StartupAction::Unregister: {
+            const std::string dataHome = ResolveDataHome();
+            if (options.registerDesktop && !dataHome.empty()) RefreshCaches(dataHome, UnregisterDesktop(dataHome));
+            return false;
+        }
+        case StartupAction::PrintHidden:
+            // Nothing prints here: the request opens nothing visible and start-up ends.
+            return false;
+        case StartupAction::OpenFile:
+            CreateFrame();
+            OpenDocumentFile(info.m_strFileName);
+            break;
+        case StartupAction::ShowNew:
+        case StartupAction::DdeStart:
+            CreateFrame();
+            OnFileNew();
+            break;
+    }
+    if (options.showWindow) {
+        m_frame->show();
+        m_frame->repaint();
+    }
+    return true;
+}
+
+int CFantaroApp::ExitInstance(int code) { return code; }
+
+void CFantaroApp::CreateFrame() {
+    m_document = std::make_unique<CFantaroDoc>();
+    m_template = std::make_unique<CSingleDocTemplate>(*m_document, kUntitled);
+    m_frame = std::make_unique<CMainFrame>(*m_document, *this);
+    AfxSetMainWnd(m_frame.get());
+    CMainFrame* frame = m_frame.get();
+    m_document->m_showOpenDialog = [frame](const OpenDialogRequest& request) {
+        return ShowOpenDialog(frame, request);
+    };
+    m_document->m_promptSaveAs = [frame](const std::string& suggested) {
+        return ShowSaveDocumentDialog(frame, suggested, FolderBuffer());
+    };
+    m_template->activateFrame = [frame] {
+        frame->raise();
+        frame->activateWindow();
+    };
+    frame->openDroppedFile = [this](const std::string& path) { OpenDocumentFile(path); };
+}
+
+bool CFantaroApp::OnCmdMsg(unsigned id) {
+    switch (id) {
+        case ID_APP_ABOUT: OnAppAbout(); return true;
+        case ID_FILE_NEW: OnFileNew(); return true;
+        case ID_REGISTRY_DELETE: OnRegistryDelete(); return true;
+        case ID_HELP_CONTENTS: OnHelpContents(); return true;
+        case ID_APP_EXIT:
+            if (m_frame) m_frame->close();
+            return true;
+        case ID_FILE_OPEN: {
+            // The framework's own Open, for document files; the document's handler comes first.
+            const QString path = QFileDialog::getOpenFileName(
+                m_frame.get(), QString(), QString(), QStringLiteral("Pelidor Fantaro Files (*.fntr)"));
+            if (!path.isEmpty()) OpenDocumentFile(path.toStdString());
+            return true;
+        }
+        default: return false;
+    }
+}
+
+void CFantaroApp::OnAppAbout() {
+    CAboutDlg dlg(m_frame.get());
+    dlg.exec();
+}
+
+void CFantaroApp::OnHelpContents() {
+    // Also puts the remembered folder back to the executable's.
+    const std::string path = GetExeFolder() + kHelpFileName;
+    // Handed to the desktop's opener as a file, never through a shell; a missing file shows nothing.
+    if (QFile::exists(QString::fromStdString(path))) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    }
+}
+
+void CFantaroApp::OnRegistryDelete() {
+    // The registration stays: there is nothing else of ours to remove.
+    QMessageBox::warning(m_frame.get(), QString::fromUtf8(kAppName), QString::fromUtf8(kRegistryDeleted));
+}
+
+void CFantaroApp::OnFileNew() {
+    if (m_template) m_template->OnFileNew();
+}
+
+void CFantaroApp::OpenDocumentFile(const std::string& path) {
+    if (m_template) m_template->OpenDocumentFile(path);
+}
+
+}  // namespace fantaro

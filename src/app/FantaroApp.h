@@ -1,0 +1,54 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/CmdTarget.h"
+
+namespace fantaro {
+
+class CFantaroDoc;
+class CMainFrame;
+class CSingleDocTemplate;
+
+// The application: start-up from the command line, the application's own commands, and the
+// one document with its main window.
+class CFantaroApp : public CCmdTarget {
+public:
+    struct Options {
+        bool registerDesktop = true;  // tests turn the desktop registration off
+        bool showWindow = true;
+    };
+
+    CFantaroApp();
+    ~CFantaroApp() override;
+
+    // Start-up. False when start-up ends here (a switch that does its work and leaves, or a
+    // failure); exitCode then says how. True: run the event loop.
+    bool InitInstance(const std::vector<std::string>& args, int& exitCode);
+    bool InitInstance(const std::vector<std::string>& args, int& exitCode, const Options& options);
+    int ExitInstance(int code);
+
+    bool OnCmdMsg(unsigned id) override;
+    void OnAppAbout();
+    void OnHelpContents();
+    void OnRegistryDelete();
+    void OnFileNew();
+    // The framework's opening of a file: command line, dropped files.
+    void OpenDocumentFile(const std::string& path);
+
+    [[nodiscard]] CFantaroDoc& Document() const { return *m_document; }
+    [[nodiscard]] CMainFrame* MainFrame() const { return m_frame.get(); }
+
+private:
+    void CreateFrame();
+
+    std::unique_ptr<CFantaroDoc> m_document;
+    std::unique_ptr<CSingleDocTemplate> m_template;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+// Writes the desktop registration of the document type for the running executable.
+void RegisterDocumentType();
+
+}  // namespace fantaro

@@ -1,0 +1,60 @@
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/FantaroApp.h"
+#include "platform/CommandLine.h"
+#include "platform/qt/LockKeys.h"
+
+namespace {
+
+bool Set(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+// True when a window can be shown; Qt would abort the process otherwise.
+bool DisplayAvailable() {
+    if (Set("QT_QPA_PLATFORM")) return true;
+    if (Set("WAYLAND_DISPLAY")) return true;
+    return Set("DISPLAY") && fantaro::X11DisplayReachable();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> rawArgs(argv + 1, argv + argc);
+    const fantaro::StartupAction action = fantaro::ChooseStartupAction(fantaro::ParseCommandLine(rawArgs));
+    const bool needsWindow = action != fantaro::StartupAction::Register &&
+                             action != fantaro::StartupAction::Unregister &&
+                             action != fantaro::StartupAction::PrintHidden;
+    if (needsWindow && !DisplayAvailable()) {
+        std::fprintf(stderr,
+                     "fantaro: no display to open a window on (DISPLAY is not set or unreachable); "
+                     "to drift a picture without one, use fantaro-render INPUT OUTPUT [STEP ...]\n");
+        return 1;
+    }
+    if (!needsWindow) {
+        // These switches do their work and end: no window, no display needed.
+        fantaro::CFantaroApp app;
+        int code = 0;
+        app.InitInstance(rawArgs, code);
+        return code;
+    }
+
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Fantaro"));
+    // Qt has taken its own options (-style, -platform ...) out of the arguments by now.
+    std::vector<std::string> args;
+    const QStringList qargs = QApplication::arguments();
+    for (qsizetype i = 1; i < qargs.size(); ++i) args.push_back(qargs[i].toStdString());
+
+    fantaro::CFantaroApp app;
+    int code = 0;
+    if (!app.InitInstance(args, code)) return app.ExitInstance(code);
+    return app.ExitInstance(QApplication::exec());
+}

@@ -1,0 +1,87 @@
+#pragma once
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <memory>
+
+#include "platform/CmdTarget.h"
+
+class QAction;
+class QLabel;
+class QScrollArea;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+
+namespace fantaro {
+
+class CFantaroDoc;
+class CFantaroView;
+class CSliderForm;
+class CSliderView;
+class CView;
+class CViewHost;
+
+// The main window: menu, accelerators, a dockable toolbar, a status bar, and a splitter with
+// the control panel (250 pixels) on the left and the canvas on the right.
+class CMainFrame : public QMainWindow, public CCmdTarget {
+    Q_OBJECT
+public:
+    // app receives the commands that nothing nearer handles.
+    CMainFrame(CFantaroDoc& document, CCmdTarget& app);
+    ~CMainFrame() override;
+
+    // Routes a command: active view, its document, this frame, then the application.
+    bool OnCommand(unsigned id);
+    bool OnCmdMsg(unsigned id) override;
+
+    [[nodiscard]] CView* ActiveView() const { return m_pActiveView; }
+    [[nodiscard]] CViewHost* CanvasHost() const { return m_canvasHost; }
+    [[nodiscard]] CSliderForm* SliderForm() const { return m_sliderForm; }
+    [[nodiscard]] QAction* MenuAction(unsigned id) const;
+    [[nodiscard]] QAction* ToolbarAction(unsigned id) const;
+    [[nodiscard]] QLabel* IndicatorLabel(int index) const { return m_indicators.at(static_cast<size_t>(index)); }
+    [[nodiscard]] QLabel* MessageLabel() const { return m_messageLabel; }
+
+    // Opens each dropped file in turn; set by the application.
+    std::function<void(const std::string&)> openDroppedFile;
+
+    QSplitter* m_wndSplitter = nullptr;
+    CSliderView* m_pSliderView = nullptr;
+    CFantaroView* m_pCanvasView = nullptr;
+    QToolBar* m_wndToolBar = nullptr;
+    QStatusBar* m_wndStatusBar = nullptr;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void OnCreateClient();
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreateAccelerators();
+    void UpdateTitle();
+    void UpdateLockIndicators();
+    void SetActiveView(CView* view);
+    void SwitchPane();
+
+    CFantaroDoc& m_document;
+    CCmdTarget& m_app;
+    std::unique_ptr<CSliderView> m_sliderView;
+    std::unique_ptr<CFantaroView> m_canvasView;
+    CSliderForm* m_sliderForm = nullptr;
+    QScrollArea* m_panelArea = nullptr;
+    CViewHost* m_canvasHost = nullptr;
+    CView* m_pActiveView = nullptr;
+    std::map<unsigned, QAction*> m_menuActions;
+    std::map<unsigned, QAction*> m_toolbarActions;
+    QLabel* m_messageLabel = nullptr;
+    std::array<QLabel*, 3> m_indicators{};
+};
+
+}  // namespace fantaro

@@ -1,0 +1,64 @@
+#include "platform/qt/Framework.h"
+
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include "canvas/FantaroDoc.h"
+#include "platform/DialogUnits.h"
+
+namespace fantaro {
+
+namespace {
+QPointer<QWidget> g_mainWnd;
+}
+
+QWidget* AfxGetMainWnd() { return g_mainWnd.data(); }
+void AfxSetMainWnd(QWidget* window) { g_mainWnd = window; }
+
+std::optional<std::string> ShowOpenDialog(QWidget* parent, const OpenDialogRequest& request) {
+    QStringList filters;
+    for (const FileFilter& f : ParseFilterString(request.filter)) {
+        // Qt reads the patterns from the last parentheses, space-separated.
+        QStringList patterns;
+        for (const std::string& p : f.patterns) patterns << QString::fromStdString(p);
+        filters << QString::fromStdString(f.text) + QStringLiteral(" (") + patterns.join(' ') + ')';
+    }
+    QFileDialog dialog(parent != nullptr ? parent : AfxGetMainWnd(), QString(),
+                       QString::fromStdString(request.initialFolder));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+std::optional<std::string> ShowSaveDocumentDialog(QWidget* parent, const std::string& suggestedName,
+                                                  const std::string& folder) {
+    QFileDialog dialog(parent != nullptr ? parent : AfxGetMainWnd(), QString(),
+                       QString::fromStdString(folder));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("Pelidor Fantaro Files (*.fntr)"));
+    dialog.setDefaultSuffix(QStringLiteral("fntr"));
+    dialog.selectFile(QString::fromStdString(suggestedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+CRect MapDialogRect(const QWidget& widget, int x, int y, int width, int height) {
+    const QFontMetrics fm(widget.font());
+    const QString sample = QString::fromLatin1(kAverageWidthSample);
+    DialogBaseUnits base;
+    base.cx = (fm.horizontalAdvance(sample) / 26 + 1) / 2;
+    // The em height: the line height of the CJK faces found here carries leading that the
+    // form's own font does not have, and would stretch every layout by half.
+    const QFontInfo info(widget.font());
+    base.cy = info.pixelSize() > 0 ? info.pixelSize() : fm.height();
+    return DialogUnitsToPixels(x, y, width, height, base);
+}
+
+}  // namespace fantaro
