@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "platform/qt/Framework.h"
 
 namespace fantaro {
@@ -18,7 +20,10 @@ QRect Place(const QWidget& form, int x, int y, int w, int h) {
 QLabel* AddLabel(QDialog* dlg, const QString& text, int x, int y, int w, int h) {
     auto* label = new QLabel(text, dlg);
     label->setTextFormat(Qt::PlainText);  // shown as written, no mnemonic or markup
-    label->setGeometry(Place(*dlg, x, y, w, h));
+    QRect rect = Place(*dlg, x, y, w, h);
+    // Never clip the text, whatever the face's line height.
+    rect.setHeight(std::max(rect.height(), label->sizeHint().height()));
+    label->setGeometry(rect);
     return label;
 }
 

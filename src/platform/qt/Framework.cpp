@@ -24,13 +24,19 @@ std::optional<std::string> ShowOpenDialog(QWidget* parent, const OpenDialogReque
     for (const FileFilter& f : ParseFilterString(request.filter)) {
         // Qt reads the patterns from the last parentheses, space-separated.
         QStringList patterns;
-        for (const std::string& p : f.patterns) patterns << QString::fromStdString(p);
+        // Matched as the user expects on any file system: "PHOTO.JPG" is a JPEG too.
+        for (const std::string& p : f.patterns) {
+            const QString pattern = QString::fromStdString(p);
+            patterns << pattern;
+            if (pattern.toUpper() != pattern) patterns << pattern.toUpper();
+        }
         filters << QString::fromStdString(f.text) + QStringLiteral(" (") + patterns.join(' ') + ')';
     }
     QFileDialog dialog(parent != nullptr ? parent : AfxGetMainWnd(), QString(),
                        QString::fromStdString(request.initialFolder));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);  // the texts already show the patterns
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
