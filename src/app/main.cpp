@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,10 +47,9 @@ int main(int argc, char** argv) {
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fantaro"));
-    // Qt has taken its own options (-style, -platform ...) out of the arguments by now.
-    std::vector<std::string> args;
-    const QStringList qargs = QApplication::arguments();
-    for (qsizetype i = 1; i < qargs.size(); ++i) args.push_back(qargs[i].toStdString());
+    // Qt has taken its own options (-style, -platform ...) out of argc/argv by now. The rest
+    // stays as raw bytes: a file name need not be valid UTF-8 to be opened.
+    const std::vector<std::string> args(argv + 1, argv + argc);
 
     fantaro::CFantaroApp app;
     int code = 0;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -281,7 +282,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // One after the other: the last one stays on the canvas.
     for (const QUrl& url : urls) {
-        if (url.isLocalFile() && openDroppedFile) openDroppedFile(url.toLocalFile().toStdString());
+        if (url.isLocalFile() && openDroppedFile) openDroppedFile(QFile::encodeName(url.toLocalFile()).toStdString());
     }
 }
 

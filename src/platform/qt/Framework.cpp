@@ -1,5 +1,6 @@
 #include "platform/qt/Framework.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -40,7 +41,7 @@ std::optional<std::string> ShowOpenDialog(QWidget* parent, const OpenDialogReque
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst().toStdString();
+    return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
 
 std::optional<std::string> ShowSaveDocumentDialog(QWidget* parent, const std::string& suggestedName,
@@ -52,7 +53,7 @@ std::optional<std::string> ShowSaveDocumentDialog(QWidget* parent, const std::st
     dialog.setDefaultSuffix(QStringLiteral("fntr"));
     dialog.selectFile(QString::fromStdString(suggestedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst().toStdString();
+    return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
 
 CRect MapDialogRect(const QWidget& widget, int x, int y, int width, int height) {
