@@ -1,0 +1,132 @@
+// What the canvas does with the document's hints: load, clear, repaint.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "canvas/FantaroDoc.h"
+#include "canvas/FantaroView.h"
+#include "support/FakeWnd.h"
+#include "support/Fixtures.h"
+
+namespace fantaro {
+namespace {
+
+using test::FakeWnd;
+using test::PatternImage;
+using test::TempDir;
+using Log = std::vector<std::string>;
+
+bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
+}
+
+struct DocAndCanvas {
+    DocAndCanvas() {
+        view.AttachWnd(&wnd);
+        doc.AddView(&view);
+        picture = PatternImage(6, 8, 3);
+        EXPECT_TRUE(cv::imwrite(picturePath, picture));
+    }
+    void ForgetCalls() {
+        wnd.timerLog.clear();
+        wnd.invalidates = 0;
+    }
+    TempDir dir;
+    std::string picturePath = dir.File("a.png");
+    cv::Mat picture;
+    FakeWnd wnd;
+    CFantaroDoc doc;
+    CFantaroView view;
+};
+
+TEST(CanvasHints, LoadReadsTheFileAndRestartsTheTimer) {
+    DocAndCanvas s;
+    s.doc.OnOpenDocument(s.picturePath);
+    EXPECT_EQ(s.doc.m_strImagePath, s.picturePath);
+    EXPECT_TRUE(SameBytes(s.view.m_image, s.picture));
+    EXPECT_EQ(s.wnd.timerLog, (Log{"Kill 1", "Set 1 20"}));
+    EXPECT_EQ(s.wnd.invalidates, 1);
+}
+
+TEST(CanvasHints, UnreadableFileLeavesEmptyCanvasWithTimerRunning) {
+    DocAndCanvas s;
+    s.doc.OnOpenDocument(s.picturePath);
+    s.ForgetCalls();
+    EXPECT_TRUE(s.doc.OnOpenDocument(s.dir.File("missing.png")));
+    EXPECT_TRUE(s.view.m_image.empty());
+    EXPECT_EQ(s.wnd.timerLog, (Log{"Kill 1", "Set 1 20"}));
+    EXPECT_TRUE(s.wnd.timerRunning);
+    EXPECT_EQ(s.wnd.invalidates, 1);
+}
+
+TEST(CanvasHints, ClearStopsTheTimerAndDropsThePictureOnce) {
+    DocAndCanvas s;
+    s.doc.OnOpenDocument(s.picturePath);
+    s.ForgetCalls();
+    s.doc.OnNewDocument();
+    EXPECT_TRUE(s.view.m_image.empty());
+    EXPECT_FALSE(s.wnd.timerRunning);
+    EXPECT_EQ(s.wnd.timerLog, (Log{"Kill 1"}));
+    EXPECT_EQ(s.wnd.invalidates, 1);
+    EXPECT_EQ(s.doc.m_strImagePath, s.picturePath);
+
+    s.doc.OnNewDocument();
+    EXPECT_TRUE(s.view.m_image.empty());
+    EXPECT_FALSE(s.wnd.timerRunning);
+}
+
+TEST(CanvasHints, InitialUpdateOnlyRepaints) {
+    DocAndCanvas s;
+    s.doc.OnOpenDocument(s.picturePath);
+    s.ForgetCalls();
+    const uchar* buffer = s.view.m_image.data;
+    s.view.OnInitialUpdate();
+    s.view.OnUpdate(nullptr, 0);
+    EXPECT_EQ(s.wnd.invalidates, 2);
+    EXPECT_TRUE(s.wnd.timerLog.empty());
+    EXPECT_EQ(s.view.m_image.data, buffer);
+}
+
+TEST(CanvasHints, SecondLoadStartsFromTheFileAndKeepsEverythingElse) {
+    DocAndCanvas s;
+    CFantaroView& v = s.view;
+    s.doc.OnOpenDocument(s.picturePath);
+    v.m_nInterval = 600;
+    for (int t = 0; t < 3; ++t) v.OnTimer(ANIMATION_TIMER_ID);
+    v.m_image.at<cv::Vec3b>(1, 1) = cv::Vec3b(1, 2, 3);
+    v.m_bDrawing = true;
+    v.m_ptPrev = {4, 5};
+    v.m_penColor = cv::Scalar(9, 8, 7, 0);
+    v.m_nShake = 3;
+
+    s.doc.OnOpenDocument(s.picturePath);
+    EXPECT_TRUE(SameBytes(v.m_image, s.picture));
+    EXPECT_EQ(v.m_nElapsed, 60);
+    EXPECT_TRUE(v.m_bDrawing);
+    EXPECT_EQ(v.m_ptPrev, (CPoint{4, 5}));
+    EXPECT_EQ(v.m_penColor, cv::Scalar(9, 8, 7, 0));
+    EXPECT_EQ(v.m_nInterval, 600);
+    EXPECT_EQ(v.m_nShake, 3);
+}
+
+TEST(CanvasHints, ViewWithoutDocumentIgnoresHints) {
+    FakeWnd wnd;
+    CFantaroView view;
+    view.AttachWnd(&wnd);
+    view.m_image = PatternImage(3, 3, 1);
+    const uchar* buffer = view.m_image.data;
+    for (long hint : {HINT_LOAD, HINT_CLEAR, 0L}) view.OnUpdate(nullptr, hint);
+    EXPECT_EQ(view.m_image.data, buffer);
+    EXPECT_TRUE(wnd.timerLog.empty());
+    EXPECT_EQ(wnd.invalidates, 0);
+}
+
+TEST(CanvasHints, DestroyingTheWindowStopsTheTimer) {
+    DocAndCanvas s;
+    s.doc.OnOpenDocument(s.picturePath);
+    s.view.OnDestroy();
+    EXPECT_FALSE(s.wnd.timerRunning);
+}
+
+}  // namespace
+}  // namespace fantaro

@@ -1,0 +1,234 @@
+// The roads into the document: the framework's New and open, File > Open with its remembered
+// folder, and Ctrl+S, which must never write over a picture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "canvas/FantaroDoc.h"
+#include "canvas/FantaroView.h"
+#include "canvas/FolderMemory.h"
+#include "panel/SliderView.h"
+#include "platform/DocTemplate.h"
+#include "support/FakeWnd.h"
+#include "support/Fixtures.h"
+
+namespace fantaro {
+namespace {
+
+using test::FakeWnd;
+using test::PatternImage;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ExeFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string() + "/"; }
+
+// The one document with both its views, as the main window holds them, and two pictures.
+struct App {
+    App() {
+        canvas.AttachWnd(&wnd);
+        doc.AddView(&panel);
+        doc.AddView(&canvas);
+        tmpl.activateFrame = [this] { ++activations; };
+        EXPECT_TRUE(cv::imwrite(pathA, pictureA));
+        EXPECT_TRUE(cv::imwrite(pathB, pictureB));
+    }
+    void MoveSliders() {
+        canvas.m_nInterval = 20;
+        canvas.m_nShake = 2;
+        canvas.m_nSwirl = -1;
+        canvas.m_nNoise = 500;
+    }
+    [[nodiscard]] bool SlidersMoved() const {
+        return canvas.m_nInterval == 20 && canvas.m_nShake == 2 && canvas.m_nSwirl == -1 && canvas.m_nNoise == 500;
+    }
+    [[nodiscard]] bool SlidersAtStart() const {
+        return canvas.m_nInterval == 300 && canvas.m_nShake == 6 && canvas.m_nSwirl == 0 && canvas.m_nNoise == 0;
+    }
+
+    TempDir dir;
+    std::string pathA = dir.File("a.png");
+    std::string pathB = dir.File("b.png");
+    cv::Mat pictureA = PatternImage(4, 6, 3);
+    cv::Mat pictureB = PatternImage(5, 3, 1);
+    FakeWnd wnd;
+    CFantaroDoc doc;
+    CFantaroView canvas;
+    CSliderView panel{[this] { return &canvas; }};
+    CSingleDocTemplate tmpl{doc};
+    int activations = 0;
+};
+
+TEST(FrameworkOpen, NewPathSetsTitleAndResetsTheViews) {
+    App app;
+    app.MoveSliders();
+    EXPECT_EQ(app.tmpl.OpenDocumentFile(app.pathA), CSingleDocTemplate::OpenResult::Opened);
+    EXPECT_EQ(app.doc.GetPathName(), app.pathA);
+    EXPECT_EQ(app.doc.GetTitle(), "a.png");
+    EXPECT_EQ(app.doc.m_strImagePath, app.pathA);
+    EXPECT_TRUE(SameBytes(app.canvas.m_image, app.pictureA));
+    EXPECT_TRUE(app.wnd.timerRunning);
+    EXPECT_TRUE(app.SlidersAtStart());
+    EXPECT_EQ(app.activations, 0);
+}
+
+TEST(FrameworkOpen, OwnPathOnlyBringsTheWindowToTheFront) {
+    App app;
+    app.tmpl.OpenDocumentFile(app.pathA);
+    // File > Open has shown another picture since; the path name still names a.png.
+    app.doc.m_showOpenDialog = [&](const OpenDialogRequest&) { return std::optional<std::string>(app.pathB); };
+    app.doc.OnFileOpen();
+    app.MoveSliders();
+    app.wnd.timerLog.clear();
+
+    const std::string spellings[] = {app.pathA, app.dir.Path() + "/./a.png", app.dir.Path() + "/x/../a.png"};
+    for (const std::string& path : spellings) {
+        EXPECT_EQ(app.tmpl.OpenDocumentFile(path), CSingleDocTemplate::OpenResult::AlreadyOpen) << path;
+    }
+    EXPECT_EQ(app.activations, 3);
+    EXPECT_TRUE(SameBytes(app.canvas.m_image, app.pictureB));
+    EXPECT_EQ(app.doc.m_strImagePath, app.pathB);
+    EXPECT_TRUE(app.SlidersMoved());
+    EXPECT_TRUE(app.wnd.timerLog.empty());
+}
+
+TEST(FrameworkNew, ClearsPathAndCanvasAndResetsTheViews) {
+    App app;
+    app.tmpl.OpenDocumentFile(app.pathA);
+    app.MoveSliders();
+    EXPECT_TRUE(app.tmpl.OnFileNew());
+    EXPECT_EQ(app.doc.GetTitle(), "無題");
+    EXPECT_TRUE(app.doc.GetPathName().empty());
+    EXPECT_TRUE(app.canvas.m_image.empty());
+    EXPECT_FALSE(app.wnd.timerRunning);
+    EXPECT_TRUE(app.SlidersAtStart());
+}
+
+TEST(FileOpen, LoadsWithoutInitialUpdateAndRemembersTheFolder) {
+    App app;
+    app.tmpl.OpenDocumentFile(app.pathA);
+    app.MoveSliders();
+    std::vector<OpenDialogRequest> requests;
+    std::optional<std::string> answer = app.pathB;
+    app.doc.m_showOpenDialog = [&](const OpenDialogRequest& r) {
+        requests.push_back(r);
+        return answer;
+    };
+
+    app.doc.OnFileOpen();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].initialFolder, ExeFolder());
+    EXPECT_EQ(requests[0].defaultExtension, "bmp");
+    EXPECT_EQ(requests[0].filter,
+              "全ての形式(*.bmp;*.png;*.jpg)|*.bmp;*.png;*.jpg|Bitmapファイル(*.bmp)|*.bmp|"
+              "PNGファイル(*.png)|*.png|Jpgファイル(*.jpg)|*.jpg|");
+    EXPECT_EQ(app.doc.m_strImagePath, app.pathB);
+    EXPECT_TRUE(SameBytes(app.canvas.m_image, app.pictureB));
+    EXPECT_EQ(app.doc.GetPathName(), app.pathA);
+    EXPECT_EQ(app.doc.GetTitle(), "a.png");
+    EXPECT_TRUE(app.SlidersMoved());
+
+    // The same file again is read again: the canvas starts over from the file.
+    app.canvas.m_image.at<uchar>(0, 0) ^= 0xff;
+    app.doc.OnFileOpen();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].initialFolder, app.dir.Path());
+    EXPECT_TRUE(SameBytes(app.canvas.m_image, app.pictureB));
+
+    // A cancelled dialog changes nothing, the remembered folder included.
+    answer.reset();
+    app.wnd.timerLog.clear();
+    app.doc.OnFileOpen();
+    app.doc.OnFileOpen();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[3].initialFolder, app.dir.Path());
+    EXPECT_TRUE(app.wnd.timerLog.empty());
+    EXPECT_EQ(app.doc.m_strImagePath, app.pathB);
+
+    // Asking for the executable's folder puts it back in the shared buffer.
+    (void)GetExeFolder();
+    app.doc.OnFileOpen();
+    EXPECT_EQ(requests.back().initialFolder, ExeFolder());
+}
+
+TEST(FileOpen, FolderOfAChosenPath) {
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"/pics/a.bmp", "/pics"},     {"/pics/sub/a.png", "/pics/sub"}, {"/a.bmp", "/"},
+        {"a.bmp", "/"},               {"", "/"},                        {"dir/a.png", "dir/"},
+        {"/pics/x\\y.bmp", "/pics"},  {"C:\\pics\\a.bmp", "/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FolderOf(c.path), c.folder) << '"' << c.path << '"';
+}
+
+// --- Ctrl+S ----------------------------------------------------------------------------
+
+TEST(Save, NeverWritesOverThePictureTheDocumentNames) {
+    const struct {
+        const char* chosen;
+        const char* written;
+    } cases[] = {{"out", "out.fntr"}, {"out.fntr", "out.fntr"}, {"out.png", "out.png.fntr"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        App app;
+        app.tmpl.OpenDocumentFile(app.pathA);
+        const std::string pictureBytes = ReadFile(app.pathA);
+        std::vector<std::string> suggested;
+        const bool saved = app.doc.DoFileSave([&](const std::string& name) {
+            suggested.push_back(name);
+            return std::optional<std::string>(app.dir.File(c.chosen));
+        });
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(suggested, (std::vector<std::string>{"a.fntr"}));
+        EXPECT_EQ(ReadFile(app.pathA), pictureBytes);
+        const std::string written = app.dir.File(c.written);
+        ASSERT_TRUE(fs::exists(written));
+        EXPECT_EQ(fs::file_size(written), 0u);
+        EXPECT_EQ(app.doc.GetPathName(), written);
+    }
+}
+
+TEST(Save, CancelWritesNothing) {
+    for (bool untitled : {true, false}) {
+        SCOPED_TRACE(untitled ? "untitled" : "picture");
+        App app;
+        if (!untitled) app.tmpl.OpenDocumentFile(app.pathA);
+        const auto before = std::distance(fs::directory_iterator(app.dir.Path()), fs::directory_iterator());
+        int asked = 0;
+        EXPECT_FALSE(app.doc.DoFileSave([&](const std::string&) {
+            ++asked;
+            return std::optional<std::string>();
+        }));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(app.dir.Path()), fs::directory_iterator()), before);
+    }
+}
+
+TEST(Save, DocumentFileIsSavedWithoutAsking) {
+    App app;
+    const std::string docPath = app.dir.File("mine.fntr");
+    std::ofstream(docPath) << "left over";
+    app.doc.SetPathName(docPath);
+    EXPECT_TRUE(app.doc.DoFileSave([](const std::string&) -> std::optional<std::string> {
+        ADD_FAILURE() << "asked where to save a document file";
+        return std::nullopt;
+    }));
+    EXPECT_EQ(fs::file_size(docPath), 0u);
+}
+
+}  // namespace
+}  // namespace fantaro
