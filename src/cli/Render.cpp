@@ -1,11 +1,138 @@
 #include "cli/Render.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <opencv2/core/utils/logger.hpp>
+
+#include "canvas/FantaroDoc.h"
+#include "canvas/FantaroView.h"
+#include "cli/HeadlessWnd.h"
+#include "cli/OutputFile.h"
+#include "cli/RenderArgs.h"
+#include "panel/SliderView.h"
+
 namespace fantaro {
 
+namespace {
+
+int Fail(int status, const std::string& message) {
+    std::cerr << "fantaro-render: " << message << std::endl;
+    return status;
+}
+
+// Why INPUT cannot be a picture before the reader is even asked; empty when it may be one.
+// Anything but a regular file is refused here, so that a pipe or a device never blocks the run.
+std::string InputProblem(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return "cannot read " + Quoted(path) + ": " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return Quoted(path) + " is a folder, not a picture";
+    if (!S_ISREG(st.st_mode)) return Quoted(path) + " is not a regular file";
+    return {};
+}
+
+void SetParameter(CFantaroView& view, StepKind kind, int value) {
+    // The sliders in panel order: speed, shake, swirl, noise.
+    const size_t index = kind == StepKind::Interval ? 0 : kind == StepKind::Shake ? 1
+                         : kind == StepKind::Swirl  ? 2 : 3;
+    view.*kSliderSpecs[index].param = value;
+}
+
+void ApplyStep(CFantaroView& view, HeadlessWnd& wnd, const RenderStep& step) {
+    switch (step.kind) {
+        case StepKind::Interval:
+        case StepKind::Shake:
+        case StepKind::Swirl:
+        case StepKind::Noise: SetParameter(view, step.kind, step.value); break;
+        case StepKind::Ticks:
+            for (int i = 0; i < step.value; ++i) view.OnTimer(ANIMATION_TIMER_ID);
+            break;
+        case StepKind::Passes:
+            for (int done = 0; done < step.value;) {
+                view.OnTimer(ANIMATION_TIMER_ID);
+                if (view.m_nElapsed == 0) ++done;
+            }
+            break;
+        case StepKind::Filter: ApplyFilter(view, step.filter); break;
+        case StepKind::Stroke:
+            view.OnLButtonDown(step.points.front());
+            for (size_t i = 1; i < step.points.size(); ++i) view.OnMouseMove(step.points[i]);
+            view.OnLButtonUp(step.points.back());
+            break;
+        case StepKind::Canvas: wnd.SetClientSize(step.width, step.height); break;
+    }
+}
+
+int Render(const RenderArgs& args) {
+    if (const std::string problem = InputProblem(args.input); !problem.empty()) {
+        return Fail(kExitInput, problem);
+    }
+
+    // The canvas as the window has it: a document with the view attached, opened the way the
+    // framework opens a file, the parameters at the panel's start values.
+    HeadlessWnd wnd;
+    CFantaroDoc doc;
+    CFantaroView view;
+    view.AttachWnd(&wnd);
+    doc.AddView(&view);
+    for (const SliderSpec& slider : kSliderSpecs) view.*slider.param = slider.start;
+    {
+        QuietStderr quiet;
+        doc.OnOpenDocument(args.input);
+    }
+    if (!view.HasImage()) return Fail(kExitInput, Quoted(args.input) + " cannot be read as a picture");
+
+    wnd.SetClientSize(view.m_image.cols, view.m_image.rows);
+    if (const std::string bad = CheckStrokes(args.steps, view.m_image.cols, view.m_image.rows);
+        !bad.empty()) {
+        return Fail(kExitUsage, bad);
+    }
+
+    // The output's folder and format are checked before the work, not after it.
+    OutputFile output(args.output);
+    if (const std::string problem = output.Prepare(); !problem.empty()) {
+        return Fail(kExitOutput, problem);
+    }
+
+    try {
+        for (const RenderStep& step : args.steps) ApplyStep(view, wnd, step);
+    } catch (const cv::Exception& e) {
+        return Fail(kExitFailed, "rendering " + Quoted(args.input) + " failed: " + Quoted(e.err));
+    } catch (const std::bad_alloc&) {
+        return Fail(kExitFailed, "out of memory while rendering " + Quoted(args.input));
+    }
+
+    if (const std::string problem = output.Commit(view.m_image); !problem.empty()) {
+        return Fail(kExitOutput, problem);
+    }
+    return kExitDone;
+}
+
+}  // namespace
+
 int RenderMain(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    return 2;
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    try {
+        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+        const ParseResult parsed = ParseRenderArgs(args);
+        if (parsed.help) {
+            std::cout << RenderUsage();
+            return kExitDone;
+        }
+        if (!parsed.error.empty()) return Fail(kExitUsage, parsed.error);
+        return Render(parsed.args);
+    } catch (const std::bad_alloc&) {
+        return Fail(kExitFailed, "out of memory");
+    } catch (const std::exception& e) {
+        return Fail(kExitFailed, Quoted(e.what()));
+    }
 }
 
 }  // namespace fantaro

@@ -1,0 +1,172 @@
+#include "cli/OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <sstream>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "cli/RenderArgs.h"
+
+namespace fantaro {
+
+namespace {
+
+// The temporary that a signal handler must remove; plain storage, readable in a handler.
+char g_pendingTemp[4096];
+volatile std::sig_atomic_t g_havePending = 0;
+
+extern "C" void RemovePendingAndDie(int sig) {
+    if (g_havePending != 0) unlink(g_pendingTemp);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void TrackPending(const std::string& temp) {
+    g_havePending = 0;
+    if (temp.empty() || temp.size() >= sizeof g_pendingTemp) return;
+    std::memcpy(g_pendingTemp, temp.c_str(), temp.size() + 1);
+    g_havePending = 1;
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        action.sa_handler = RemovePendingAndDie;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+std::string Errno() { return std::strerror(errno); }
+
+// The reason in one of OpenCV's error lines: "... error: (-5:Bad argument) WHY in function ...".
+std::string Reason(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    const auto err = line.find("error: (");
+    if (err != std::string::npos) {
+        const auto close = line.find(") ", err);
+        if (close != std::string::npos) line = line.substr(close + 2);
+    }
+    const auto where = line.find(" in function");
+    if (where != std::string::npos) line.erase(where);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    const std::string quoted = Quoted(line);  // escapes stray control bytes
+    return quoted.substr(1, quoted.size() - 2);
+}
+
+}  // namespace
+
+QuietStderr::QuietStderr() {
+    std::fflush(stderr);
+    std::cerr.flush();
+    m_saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (m_saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+}
+
+QuietStderr::~QuietStderr() {
+    std::fflush(stderr);
+    std::cerr.flush();
+    if (m_saved < 0) return;
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+}
+
+std::string OutputFile::Prepare() {
+    const std::string name = Quoted(m_path);
+    const auto slash = m_path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : m_path.substr(0, slash));
+    const std::string base = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") return name + " names a folder, not a file";
+
+    // An existing OUTPUT keeps its permissions; a new one gets the usual ones.
+    mode_t mode = 0666;
+    struct stat st {};
+    if (stat(m_path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return name + " is a folder, not a file";
+        if (!S_ISREG(st.st_mode)) return name + " is not a regular file";
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode &= ~mask;
+    }
+
+    const auto dot = base.find_last_of('.');
+    if (dot == std::string::npos) return name + " has no extension to pick the picture format";
+    const std::string ext = base.substr(dot);
+    bool known = false;
+    try {
+        known = cv::haveImageWriter("x" + ext);
+    } catch (const cv::Exception&) {
+        known = false;
+    }
+    if (!known) return name + ": no picture format for the extension " + Quoted(ext);
+
+    std::string tmpl = folder + "/.fantaro-render-XXXXXX" + ext;
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    const int fd = mkstemps(buf.data(), static_cast<int>(ext.size()));
+    if (fd < 0) return "cannot write in the folder " + Quoted(folder) + ": " + Errno();
+    m_temp = buf.data();
+    TrackPending(m_temp);
+    fchmod(fd, mode);
+    close(fd);
+    return {};
+}
+
+std::string OutputFile::Commit(const cv::Mat& image) {
+    const std::string name = Quoted(m_path);
+    if (m_temp.empty()) return "cannot write " + name + ": not prepared";
+    bool written = false;
+    std::string why;
+    {
+        // The writer reports its reasons on std::cerr; catch them for our own message.
+        std::ostringstream said;
+        std::streambuf* old = std::cerr.rdbuf(said.rdbuf());
+        try {
+            QuietStderr quiet;
+            written = cv::imwrite(m_temp, image);
+        } catch (const cv::Exception& e) {
+            why = Reason(e.what());
+        } catch (const std::bad_alloc&) {
+            why = "out of memory";
+        }
+        std::cerr.rdbuf(old);
+        if (why.empty()) why = Reason(said.str());
+    }
+    if (!written) {
+        Discard();
+        return "cannot write " + name + (why.empty() ? "" : ": " + why);
+    }
+    if (std::rename(m_temp.c_str(), m_path.c_str()) != 0) {
+        const std::string reason = Errno();
+        Discard();
+        return "cannot write " + name + ": " + reason;
+    }
+    g_havePending = 0;
+    m_temp.clear();
+    return {};
+}
+
+void OutputFile::Discard() {
+    if (m_temp.empty()) return;
+    g_havePending = 0;
+    unlink(m_temp.c_str());
+    m_temp.clear();
+}
+
+}  // namespace fantaro

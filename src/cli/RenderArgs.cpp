@@ -1,0 +1,298 @@
+#include "cli/RenderArgs.h"
+
+#include <charconv>
+#include <climits>
+#include <optional>
+#include <utility>
+
+#include "canvas/FantaroView.h"
+#include "panel/SliderView.h"
+
+namespace fantaro {
+
+namespace {
+
+struct OptionSpec {
+    const char* name;
+    StepKind kind;
+};
+constexpr OptionSpec kOptions[] = {
+    {"--interval", StepKind::Interval}, {"--shake", StepKind::Shake},
+    {"--swirl", StepKind::Swirl},       {"--noise", StepKind::Noise},
+    {"--ticks", StepKind::Ticks},       {"--passes", StepKind::Passes},
+    {"--filter", StepKind::Filter},     {"--stroke", StepKind::Stroke},
+    {"--canvas", StepKind::Canvas},
+};
+
+struct FilterName {
+    const char* name;
+    Filter filter;
+};
+constexpr FilterName kFilterNames[] = {
+    {"blur", Filter::Blur},
+    {"contrast-up", Filter::ContrastUp},
+    {"contrast-down", Filter::ContrastDown},
+    {"negative", Filter::Negative},
+    {"unsharp", Filter::Unsharp},
+};
+
+// The slider whose range a parameter option obeys.
+const SliderSpec& SliderFor(StepKind kind) {
+    switch (kind) {
+        case StepKind::Shake: return kSliderSpecs[1];
+        case StepKind::Swirl: return kSliderSpecs[2];
+        case StepKind::Noise: return kSliderSpecs[3];
+        default: return kSliderSpecs[0];
+    }
+}
+
+// A whole number in decimal, nothing before or after it. Overflow saturates, so that it reads
+// as out of range rather than as junk.
+std::optional<long long> ParseWhole(const std::string& text) {
+    long long value = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ptr != last || text.empty()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) return text[0] == '-' ? LLONG_MIN : LLONG_MAX;
+    if (ec != std::errc()) return std::nullopt;
+    return value;
+}
+
+std::string Range(long long lo, long long hi) {
+    return "outside " + std::to_string(lo) + ".." + std::to_string(hi);
+}
+
+std::string Prefix(const std::string& option, const std::string& value) {
+    return option + " " + Quoted(value) + ": ";
+}
+
+std::string ParseCount(RenderStep& step, const std::string& option, const std::string& value,
+                       long long lo, long long hi) {
+    const std::optional<long long> n = ParseWhole(value);
+    if (!n) return Prefix(option, value) + "not a whole number";
+    if (*n < lo || *n > hi) return Prefix(option, value) + Range(lo, hi);
+    step.value = static_cast<int>(*n);
+    return {};
+}
+
+std::string ParseFilter(RenderStep& step, const std::string& option, const std::string& value) {
+    for (const FilterName& f : kFilterNames) {
+        if (value == f.name) {
+            step.filter = f.filter;
+            return {};
+        }
+    }
+    return Prefix(option, value) +
+           "unknown filter; one of blur, contrast-up, contrast-down, negative, unsharp";
+}
+
+std::string ParseCanvas(RenderStep& step, const std::string& option, const std::string& value) {
+    const std::string bad = Prefix(option, value) + "expected WxH, both sides 1.." +
+                            std::to_string(kMaxCanvasSide);
+    const auto x = value.find_first_of("xX");
+    if (x == std::string::npos) return bad;
+    const std::optional<long long> w = ParseWhole(value.substr(0, x));
+    const std::optional<long long> h = ParseWhole(value.substr(x + 1));
+    if (!w || !h || *w < 1 || *h < 1 || *w > kMaxCanvasSide || *h > kMaxCanvasSide) return bad;
+    step.width = static_cast<int>(*w);
+    step.height = static_cast<int>(*h);
+    return {};
+}
+
+std::string Outside(const RenderStep& stroke, CPoint p, int width, int height) {
+    return stroke.text + ": point " + std::to_string(p.x) + "," + std::to_string(p.y) +
+           " lies outside the " + std::to_string(width) + "x" + std::to_string(height) + " canvas";
+}
+
+std::string ParseStroke(RenderStep& step, const std::string& option, const std::string& value) {
+    size_t start = 0;
+    while (true) {
+        const size_t end = value.find(':', start);
+        const std::string point = value.substr(start, end == std::string::npos ? end : end - start);
+        const auto comma = point.find(',');
+        const std::optional<long long> x =
+            comma == std::string::npos ? std::nullopt : ParseWhole(point.substr(0, comma));
+        const std::optional<long long> y =
+            comma == std::string::npos ? std::nullopt : ParseWhole(point.substr(comma + 1));
+        if (!x || !y) return Prefix(option, value) + "point " + Quoted(point) + " is not X,Y";
+        // No client area is wider than kMaxCanvasSide, whatever the picture.
+        if (*x < 0 || *y < 0 || *x >= kMaxCanvasSide || *y >= kMaxCanvasSide) {
+            return Prefix(option, value) + "point " + point + " lies outside the canvas";
+        }
+        step.points.push_back(CPoint{static_cast<int>(*x), static_cast<int>(*y)});
+        if (end == std::string::npos) return {};
+        start = end + 1;
+    }
+}
+
+std::string ParseStep(RenderStep& step, const std::string& option, const std::string& value) {
+    switch (step.kind) {
+        case StepKind::Interval:
+        case StepKind::Shake:
+        case StepKind::Swirl:
+        case StepKind::Noise: {
+            const SliderSpec& slider = SliderFor(step.kind);
+            return ParseCount(step, option, value, slider.min, slider.max);
+        }
+        case StepKind::Ticks:
+        case StepKind::Passes: return ParseCount(step, option, value, 0, kMaxRunTicks);
+        case StepKind::Filter: return ParseFilter(step, option, value);
+        case StepKind::Canvas: return ParseCanvas(step, option, value);
+        case StepKind::Stroke: return ParseStroke(step, option, value);
+    }
+    return {};
+}
+
+// Ticks the step may take at most: a pass needs no more than interval / 20 ticks, rounded up.
+long long WorstTicks(const RenderStep& step, int interval) {
+    if (step.kind == StepKind::Ticks) return step.value;
+    if (step.kind != StepKind::Passes) return 0;
+    const long long perPass = (interval + ANIMATION_TICK_MS - 1) / ANIMATION_TICK_MS;
+    return static_cast<long long>(step.value) * perPass;
+}
+
+const OptionSpec* FindOption(const std::string& arg) {
+    for (const OptionSpec& o : kOptions) {
+        if (arg == o.name) return &o;
+    }
+    return nullptr;
+}
+
+// --help anywhere outside an option's value, even after a mistake.
+bool AsksForHelp(const std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--help") return true;
+        if (FindOption(args[i]) != nullptr) ++i;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string Quoted(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "'";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
+    ParseResult result;
+    if (AsksForHelp(args)) {
+        result.help = true;
+        return result;
+    }
+    std::vector<std::string> positional;
+    std::optional<std::pair<int, int>> canvas;
+    int interval = kSliderSpecs[0].start;
+    long long ticks = 0;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() < 2 || arg[0] != '-') {
+            if (positional.size() == 2) {
+                result.error = "unexpected argument " + Quoted(arg) + "; steps start with --";
+                return result;
+            }
+            positional.push_back(arg);
+            continue;
+        }
+        const OptionSpec* spec = FindOption(arg);
+        if (spec == nullptr) {
+            result.error = "unknown option " + Quoted(arg);
+            return result;
+        }
+        if (i + 1 == args.size()) {
+            result.error = arg + " needs a value";
+            return result;
+        }
+        const std::string& value = args[++i];
+        RenderStep step;
+        step.kind = spec->kind;
+        step.text = arg + " " + Quoted(value);
+        result.error = ParseStep(step, arg, value);
+        if (!result.error.empty()) return result;
+
+        if (step.kind == StepKind::Interval) interval = step.value;
+        if (step.kind == StepKind::Canvas) canvas = std::make_pair(step.width, step.height);
+        if (step.kind == StepKind::Stroke && canvas) {
+            for (const CPoint& p : step.points) {
+                if (p.x >= canvas->first || p.y >= canvas->second) {
+                    result.error = Outside(step, p, canvas->first, canvas->second);
+                    return result;
+                }
+            }
+        }
+        ticks += WorstTicks(step, interval);
+        if (ticks > kMaxRunTicks) {
+            result.error = step.text + ": the run would take more than " +
+                           std::to_string(kMaxRunTicks) + " ticks";
+            return result;
+        }
+        result.args.steps.push_back(std::move(step));
+    }
+
+    if (positional.size() < 2) {
+        result.error = positional.empty() ? "missing INPUT and OUTPUT (try --help)"
+                                          : "missing OUTPUT (try --help)";
+        return result;
+    }
+    if (positional[0].empty() || positional[1].empty()) {
+        result.error = std::string(positional[0].empty() ? "INPUT" : "OUTPUT") + " is an empty path";
+        return result;
+    }
+    result.args.input = positional[0];
+    result.args.output = positional[1];
+    return result;
+}
+
+std::string CheckStrokes(const std::vector<RenderStep>& steps, int imageWidth, int imageHeight) {
+    int width = imageWidth;
+    int height = imageHeight;
+    for (const RenderStep& step : steps) {
+        if (step.kind == StepKind::Canvas) {
+            width = step.width;
+            height = step.height;
+        } else if (step.kind == StepKind::Stroke) {
+            for (const CPoint& p : step.points) {
+                if (p.x >= width || p.y >= height) return Outside(step, p, width, height);
+            }
+        }
+    }
+    return {};
+}
+
+const char* RenderUsage() {
+    return "Usage: fantaro-render INPUT OUTPUT [STEP ...]\n"
+           "Opens INPUT as the canvas does, applies the steps from left to right and writes\n"
+           "the picture to OUTPUT, whose extension picks the format (.png, .bmp, .jpg, ...).\n"
+           "\n"
+           "Steps:\n"
+           "  --interval MS          milliseconds between effect passes, 20..600 (start 300)\n"
+           "  --shake N              shake strength, 2..10, 10 is off (start 6)\n"
+           "  --swirl N              swirl angle in degrees, -2..2, 0 is off (start 0)\n"
+           "  --noise N              noise points per pass, 0..1000 (start 0)\n"
+           "  --ticks N              N timer ticks of 20 ms\n"
+           "  --passes N             ticks until N effect passes have run\n"
+           "  --filter NAME          blur, contrast-up, contrast-down, negative or unsharp\n"
+           "  --stroke X,Y[:X,Y...]  drag with the left button through these client points\n"
+           "  --canvas WxH           client size that maps stroke points onto the picture\n"
+           "                         (the picture's own size until given)\n"
+           "  --help                 show this text\n"
+           "\n"
+           "A run takes at most 1000000 ticks in all.\n"
+           "Exit status: 0 done, 1 rendering failed, 2 bad usage, 3 INPUT cannot be read,\n"
+           "4 OUTPUT cannot be written.\n";
+}
+
+}  // namespace fantaro

@@ -1,0 +1,53 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "panel/Filters.h"
+#include "platform/Wnd.h"
+
+namespace fantaro {
+
+// The whole run may take at most this many ticks, so that no command line runs for ages.
+inline constexpr long long kMaxRunTicks = 1'000'000;
+inline constexpr int kMaxCanvasSide = 100'000;
+
+enum class StepKind { Interval, Shake, Swirl, Noise, Ticks, Passes, Filter, Stroke, Canvas };
+
+// One step of the command line, applied to the canvas in order.
+struct RenderStep {
+    StepKind kind = StepKind::Ticks;
+    std::string text;             // option and value as given, for messages
+    int value = 0;                // parameter value, ticks or passes
+    Filter filter = Filter::Blur;
+    std::vector<CPoint> points;   // stroke, in client coordinates
+    int width = 0;                // canvas
+    int height = 0;
+};
+
+struct RenderArgs {
+    std::string input;
+    std::string output;
+    std::vector<RenderStep> steps;
+};
+
+struct ParseResult {
+    RenderArgs args;
+    bool help = false;
+    std::string error;  // names the argument and what is wrong; empty when args are usable
+};
+
+// Parses the arguments after the program name. Checks everything that does not depend on the
+// picture; strokes before any --canvas are checked later against the picture's size.
+[[nodiscard]] ParseResult ParseRenderArgs(const std::vector<std::string>& args);
+
+// The first stroke with a point outside the client area in force at it (the picture's own
+// size until a --canvas), as a message; empty when every point lies inside.
+[[nodiscard]] std::string CheckStrokes(const std::vector<RenderStep>& steps, int imageWidth,
+                                       int imageHeight);
+
+// Text for messages: quoted, control bytes escaped, so a message stays on one line.
+[[nodiscard]] std::string Quoted(const std::string& text);
+
+[[nodiscard]] const char* RenderUsage();
+
+}  // namespace fantaro
