@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "RenderProcess.h"
+#include "support/Fixtures.h"
+
+namespace fantaro::test {
+namespace {
+
+bool SameImage(const cv::Mat& a, const cv::Mat& b) {
+    return a.type() == b.type() && a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+void ExpectOneLineMessage(const RenderRun& run, const std::string& fragment) {
+    EXPECT_EQ(run.err.rfind("fantaro-render: ", 0), 0u) << run.err;
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+    EXPECT_NE(run.err.find(fragment), std::string::npos) << "expected \"" << fragment << "\" in " << run.err;
+}
+
+class RenderRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(cv::imwrite(In(), m_picture));
+    }
+    [[nodiscard]] std::string In() const { return m_work.File("in.png"); }
+    [[nodiscard]] RenderRun Run(const std::vector<std::string>& args) const {
+        return RunRender(args, m_scratch.Path());
+    }
+
+    cv::Mat m_picture = PatternImage(24, 32, 3);
+    TempDir m_work;
+    TempDir m_scratch;
+};
+
+TEST_F(RenderRunTest, WithoutStepsWritesThePictureInTheFormatOfTheExtension) {
+    for (const char* name : {"out.png", "out.bmp", "OUT.PNG"}) {
+        const RenderRun run = Run({In(), m_work.File(name)});
+        EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(SameImage(cv::imread(m_work.File(name), cv::IMREAD_UNCHANGED), m_picture)) << name;
+    }
+    const RenderRun jpeg = Run({In(), m_work.File("out.jpg")});
+    EXPECT_EQ(jpeg.status, 0) << jpeg.err;
+    EXPECT_EQ(cv::imread(m_work.File("out.jpg")).size(), m_picture.size());
+    // Only the outputs and the input: no temporary left behind.
+    EXPECT_EQ(ListFolder(m_work.Path()),
+              (std::vector<std::string>{"OUT.PNG", "in.png", "out.bmp", "out.jpg", "out.png"}));
+}
+
+TEST_F(RenderRunTest, ReplacesAnExistingOutputAndKeepsItsPermissions) {
+    const std::string out = m_work.File("out.png");
+    WriteFile(out, "old");
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    const RenderRun run = Run({In(), out, "--filter", "negative"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(SameImage(cv::imread(out, cv::IMREAD_UNCHANGED), ~m_picture));
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(RenderRunTest, HelpGoesToStandardOutput) {
+    const RenderRun run = Run({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: fantaro-render INPUT OUTPUT", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("--stroke"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+}
+
+// Every failure exits with its status and one line naming the problem, leaves an existing
+// OUTPUT as it was and leaves no temporary behind.
+TEST_F(RenderRunTest, FailuresLeaveOutputUntouched) {
+    WriteFile(m_work.File("garbage.png"), "this is not a picture at all");
+    WriteFile(m_work.File("empty.png"), "");
+    const std::string whole = ReadFile(In());
+    WriteFile(m_work.File("cut.png"), whole.substr(0, whole.size() / 2));
+    ASSERT_EQ(mkdir(m_work.File("folder.png").c_str(), 0755), 0);
+    const std::string missing = m_work.File("missing.png");
+
+    const struct {
+        std::vector<std::string> args;  // OUTPUT is the second
+        int status;
+        std::string message;
+    } cases[] = {
+        {{missing, "out.png", "--shake", "11"}, 2, "--shake '11': outside 2..10"},
+        {{missing, "out.png", "--frobnicate"}, 2, "unknown option '--frobnicate'"},
+        {{In(), "out.png", "--stroke", "0,0:32,5"}, 2, "point 32,5 lies outside the 32x24 canvas"},
+        {{In(), "out.png", "--stroke", "0,24"}, 2, "outside the 32x24 canvas"},
+        {{missing, "out.png"}, 3, "missing.png"},
+        {{m_work.File("garbage.png"), "out.png"}, 3, "garbage.png' cannot be read as a picture"},
+        {{m_work.File("empty.png"), "out.png"}, 3, "empty.png' cannot be read as a picture"},
+        {{m_work.File("cut.png"), "out.png"}, 3, "cut.png' cannot be read as a picture"},
+        {{m_work.File("folder.png"), "out.png"}, 3, "folder.png' is a folder"},
+        {{"/dev/zero", "out.png"}, 3, "'/dev/zero' is not a regular file"},
+        {{In(), "out.xyz"}, 4, "out.xyz': no picture format for the extension '.xyz'"},
+        {{In(), "out"}, 4, "out' has no extension"},
+        {{In(), "nowhere/out.png"}, 4, "nowhere'"},
+        {{In(), "folder.png"}, 4, "folder.png' is a folder"},
+        {{In(), "out.pgm"}, 4, "cannot write '" + m_work.File("out.pgm") + "'"},  // grey only
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args[1] = m_work.File(args[1]);
+        const bool existing = c.args[1] != "folder.png" && c.args[1].find('/') == std::string::npos;
+        if (existing) WriteFile(args[1], "keep me");
+        const auto before = ListFolder(m_work.Path());
+
+        const RenderRun run = Run(args);
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(run.status, c.status);
+        ExpectOneLineMessage(run, c.message);
+        if (existing) {
+            EXPECT_EQ(ReadFile(args[1]), "keep me");
+        }
+        EXPECT_EQ(ListFolder(m_work.Path()), before);
+        if (existing) std::filesystem::remove(args[1]);
+    }
+}
+
+TEST_F(RenderRunTest, UnwritableFolderIsRefused) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    const std::string locked = m_work.File("locked");
+    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+    const RenderRun run = Run({In(), locked + "/out.png"});
+    EXPECT_EQ(run.status, 4);
+    ExpectOneLineMessage(run, "locked'");
+    EXPECT_TRUE(ListFolder(locked).empty());
+}
+
+TEST_F(RenderRunTest, JapaneseFolderNames) {
+    const std::string folder = m_work.File("絵の具 フォルダ");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string in = folder + "/入力画像.png";
+    const std::string out = folder + "/出力（ネガ）.png";
+    std::filesystem::copy_file(In(), in);
+    const RenderRun run = Run({in, out, "--filter", "negative"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(SameImage(cv::imread(out, cv::IMREAD_UNCHANGED), ~m_picture));
+
+    const RenderRun bad = Run({folder + "/無い.png", out});
+    EXPECT_EQ(bad.status, 3);
+    ExpectOneLineMessage(bad, "絵の具 フォルダ/無い.png");
+}
+
+// An interrupted run removes its temporary and leaves OUTPUT as it was.
+TEST_F(RenderRunTest, InterruptedRunCleansUp) {
+    ASSERT_TRUE(cv::imwrite(In(), PatternImage(300, 300, 3)));
+    const std::string out = m_work.File("out.png");
+    WriteFile(out, "keep me");
+    const pid_t pid = StartRender({In(), out, "--interval", "20", "--ticks", "1000000"}, m_scratch.Path());
+
+    bool sawTemporary = false;
+    for (int i = 0; i < 1000 && !sawTemporary; ++i) {
+        for (const std::string& name : ListFolder(m_work.Path())) {
+            if (name.rfind(".fantaro-render-", 0) == 0) sawTemporary = true;
+        }
+        if (!sawTemporary) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGTERM);
+    const RenderRun run = FinishRender(pid, m_scratch.Path());
+    ASSERT_TRUE(sawTemporary);
+    EXPECT_EQ(run.signal, SIGTERM);
+    EXPECT_EQ(ReadFile(out), "keep me");
+    EXPECT_EQ(ListFolder(m_work.Path()), (std::vector<std::string>{"in.png", "out.png"}));
+}
+
+}  // namespace
+}  // namespace fantaro::test
