@@ -1,0 +1,74 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fantaro {
+
+// Registration of the ".fntr" document type with freedesktop desktops, under a data home:
+//   mime/packages/fantaro.xml                             MIME type application/x-fantaro
+//   applications/fantaro.desktop                          the program, opening one file
+//   icons/hicolor/scalable/apps/fantaro.svg               application icon
+//   icons/hicolor/scalable/mimetypes/application-x-fantaro.svg   document icon
+// Nothing here throws or reports loudly: start-up must go on whatever the file system does.
+
+inline constexpr const char* kMimeType = "application/x-fantaro";
+
+// The SVG bytes of the two icons, as the caller holds them.
+struct DesktopIcons {
+    std::string application;
+    std::string document;
+};
+
+// What a registration or unregistration did, for the caller's cache refresh and for tests.
+struct DesktopStatus {
+    bool ok = false;               // every file is as wanted
+    bool noDataHome = false;       // no usable data home: nothing was touched
+    bool mimeChanged = false;      // the MIME package was written or removed
+    bool desktopChanged = false;   // the desktop entry was written or removed
+    bool iconsChanged = false;     // an icon was written or removed
+    bool unsafeExecPath = false;   // the executable's path cannot go into Exec; entry not written
+    std::vector<std::string> failed;  // files that could not be written or removed
+};
+
+// The data home: $XDG_DATA_HOME when it is an absolute path, otherwise $HOME/.local/share when
+// HOME is absolute, otherwise empty (register nothing).
+[[nodiscard]] std::string ResolveDataHome(const char* xdgDataHome, const char* home);
+[[nodiscard]] std::string ResolveDataHome();
+
+// The shared-mime-info package for the document type.
+[[nodiscard]] std::string MimePackageXml();
+
+// The desktop entry that starts exePath with one file. Empty when exePath cannot be written
+// into Exec so that it always runs exactly that file: not absolute, not UTF-8, or holding a
+// control character other than tab, newline and carriage return.
+[[nodiscard]] std::optional<std::string> DesktopEntry(const std::string& exePath);
+
+// Writes every file whose content differs; files already right are not touched. Writes go to
+// a temporary beside the file and are renamed over it. Never deletes anything.
+[[nodiscard]] DesktopStatus RegisterDesktop(const std::string& dataHome, const std::string& exePath,
+                                            const DesktopIcons& icons) noexcept;
+
+// Removes the four files that RegisterDesktop writes, and nothing else (no folders).
+[[nodiscard]] DesktopStatus UnregisterDesktop(const std::string& dataHome) noexcept;
+
+// The full path of an executable regular file called name in one of the absolute folders of
+// pathList (colon-separated, as in PATH); empty when there is none. Relative entries are
+// skipped so that the current folder never supplies a tool.
+[[nodiscard]] std::string FindOnPath(const std::string& name, const std::string& pathList);
+
+// The cache refreshes that a registration calls for: update-mime-database <dataHome>/mime when
+// the MIME package changed, update-desktop-database <dataHome>/applications when the entry
+// changed; each only when the tool is found on pathList.
+[[nodiscard]] std::vector<std::vector<std::string>> CacheRefreshCommands(
+    const std::string& dataHome, const DesktopStatus& status, const std::string& pathList);
+
+// Starts argv[0] (an absolute path) with argv, detached: no shell, stdin/stdout/stderr on
+// /dev/null, a new session, and a double fork so that no zombie is left. Does not wait for it.
+// True when the detached process was forked; whether its exec succeeds is not known.
+bool StartDetached(const std::vector<std::string>& argv) noexcept;
+
+// CacheRefreshCommands with $PATH, each one started detached.
+void RefreshCaches(const std::string& dataHome, const DesktopStatus& status) noexcept;
+
+}  // namespace fantaro
