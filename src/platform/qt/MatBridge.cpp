@@ -1,5 +1,7 @@
 #include "platform/qt/MatBridge.h"
 
+#include <QSysInfo>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -8,14 +10,109 @@ namespace fantaro {
 
 namespace {
 
-template <int Channels>
+constexpr std::uint32_t kOpaque = 0xff000000u;
+// Blue, green, red in memory is 0x..RRGGBB when read as one little-endian word.
+constexpr bool kWordLoads = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+
+inline std::uint32_t LoadWord(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// One pixel as 0xffRRGGBB. Wide reads one whole word, so for three channels it also reads the
+// first byte of the next pixel; that is only safe away from the end of the buffer.
+template <int Channels, bool Wide>
+inline std::uint32_t Pixel(const std::uint8_t* p) {
+    if constexpr (Channels == 1) {
+        return kOpaque | (std::uint32_t{p[0]} * 0x010101u);
+    } else if constexpr (Wide && kWordLoads) {
+        return kOpaque | (LoadWord(p) & 0x00ffffffu);
+    } else {
+        return kOpaque | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+    }
+}
+
+template <int Channels, bool Wide>
 void StretchRow(const std::uint8_t* src, const std::int32_t* xoff, std::uint32_t* dst, int width) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint8_t* p = src + xoff[x];
-        if constexpr (Channels == 1) {
-            dst[x] = 0xff000000u | (std::uint32_t{p[0]} * 0x010101u);
+    int x = 0;
+    // Four independent loads per step keep the gathers in flight together.
+    for (; x + 4 <= width; x += 4) {
+        const std::uint32_t a = Pixel<Channels, Wide>(src + xoff[x]);
+        const std::uint32_t b = Pixel<Channels, Wide>(src + xoff[x + 1]);
+        const std::uint32_t c = Pixel<Channels, Wide>(src + xoff[x + 2]);
+        const std::uint32_t d = Pixel<Channels, Wide>(src + xoff[x + 3]);
+        dst[x] = a;
+        dst[x + 1] = b;
+        dst[x + 2] = c;
+        dst[x + 3] = d;
+    }
+    for (; x < width; ++x) dst[x] = Pixel<Channels, Wide>(src + xoff[x]);
+}
+
+// Two source rows at a time, so that two streams of loads from memory are in flight at once.
+template <int Channels, bool Wide>
+void StretchTwoRows(const std::uint8_t* src0, const std::uint8_t* src1, const std::int32_t* xoff,
+                    std::uint32_t* dst0, std::uint32_t* dst1, int width) {
+    int x = 0;
+    for (; x + 2 <= width; x += 2) {
+        const std::int32_t o0 = xoff[x];
+        const std::int32_t o1 = xoff[x + 1];
+        const std::uint32_t a = Pixel<Channels, Wide>(src0 + o0);
+        const std::uint32_t b = Pixel<Channels, Wide>(src0 + o1);
+        const std::uint32_t c = Pixel<Channels, Wide>(src1 + o0);
+        const std::uint32_t d = Pixel<Channels, Wide>(src1 + o1);
+        dst0[x] = a;
+        dst0[x + 1] = b;
+        dst1[x] = c;
+        dst1[x + 1] = d;
+    }
+    if (x < width) {
+        dst0[x] = Pixel<Channels, Wide>(src0 + xoff[x]);
+        dst1[x] = Pixel<Channels, Wide>(src1 + xoff[x]);
+    }
+}
+
+template <int Channels>
+void StretchRows(const cv::Mat& image, const std::int32_t* xoff, QImage& target) {
+    const int w = target.width();
+    const int h = target.height();
+    const int rows = image.rows;
+    const size_t rowBytes = static_cast<size_t>(w) * 4u;
+    const auto rowOf = [&](int y) { return static_cast<int>(static_cast<std::int64_t>(y) * rows / h); };
+    const auto src = [&](int y) { return image.ptr<std::uint8_t>(rowOf(y)); };
+    const auto dst = [&](int y) { return reinterpret_cast<std::uint32_t*>(target.scanLine(y)); };
+    // The end of the run of target rows from y that show the same picture row.
+    const auto runEnd = [&](int y) {
+        const int sy = rowOf(y);
+        int end = y + 1;
+        while (end < h && rowOf(end) == sy) ++end;
+        return end;
+    };
+    // Enlarged pictures repeat rows: the rest of a run is a copy of its first row.
+    const auto repeat = [&](int first, int end) {
+        for (int r = first + 1; r < end; ++r) std::memcpy(target.scanLine(r), target.constScanLine(first), rowBytes);
+    };
+
+    // A word read past the end of a row stays inside the buffer for every row but the last,
+    // which is read byte by byte.
+    int y = 0;
+    while (y < h) {
+        const int next = runEnd(y);
+        if (next < h && rowOf(next) + 1 < rows) {
+            const int end = runEnd(next);
+            StretchTwoRows<Channels, true>(src(y), src(next), xoff, dst(y), dst(next), w);
+            repeat(y, next);
+            repeat(next, end);
+            y = end;
         } else {
-            dst[x] = 0xff000000u | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+            if (rowOf(y) + 1 < rows) {
+                StretchRow<Channels, true>(src(y), xoff, dst(y), w);
+            } else {
+                StretchRow<Channels, false>(src(y), xoff, dst(y), w);
+            }
+            repeat(y, next);
+            y = next;
         }
     }
 }
@@ -29,7 +126,6 @@ void StretchToImage(const cv::Mat& image, QImage& target) {
     const int ch = image.channels();
     if (ch != 1 && ch != 3 && ch != 4) return;
     const int cols = image.cols;
-    const int rows = image.rows;
 
     // Kept between calls: the paint runs 50 times a second and the table only changes with size.
     thread_local std::vector<std::int32_t> xoff;
@@ -39,22 +135,10 @@ void StretchToImage(const cv::Mat& image, QImage& target) {
             static_cast<std::int32_t>(static_cast<std::int64_t>(x) * cols / w) * ch;
     }
 
-    int prevRow = -1;
-    for (int y = 0; y < h; ++y) {
-        const int sy = static_cast<int>(static_cast<std::int64_t>(y) * rows / h);
-        auto* dst = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
-        if (sy == prevRow) {
-            // Enlarged pictures repeat rows: copy the one just made.
-            std::memcpy(dst, target.constScanLine(y - 1), static_cast<size_t>(w) * 4u);
-            continue;
-        }
-        prevRow = sy;
-        const std::uint8_t* src = image.ptr<std::uint8_t>(sy);
-        switch (ch) {
-            case 1: StretchRow<1>(src, xoff.data(), dst, w); break;
-            case 3: StretchRow<3>(src, xoff.data(), dst, w); break;
-            default: StretchRow<4>(src, xoff.data(), dst, w); break;
-        }
+    switch (ch) {
+        case 1: StretchRows<1>(image, xoff.data(), target); break;
+        case 3: StretchRows<3>(image, xoff.data(), target); break;
+        default: StretchRows<4>(image, xoff.data(), target); break;
     }
 }
 
