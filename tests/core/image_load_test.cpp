@@ -94,9 +94,15 @@ TEST(ImageLoad, UnreadableInputGivesEmptyPicture) {
     cv::RNG(5).fill(noise, cv::RNG::UNIFORM, 0, 256);
     WriteBytes(dir.File("noise.bmp"), noise);
     fs::create_directory(dir.File("folder.png"));
+    // A bitmap header that claims 2^21 columns: more than the reader accepts, so it throws.
+    WriteBytes(dir.File("huge.bmp"), {'B', 'M', 60, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                                      40, 0, 0, 0, 0, 0, 32, 0, 1, 0, 0, 0,              // size, width, height
+                                      1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0,               // planes, bits, BI_RGB
+                                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    // resolution, colours
+                                      0, 0, 0, 0, 0, 0});                                // a few pixel bytes
 
     const std::string paths[] = {dir.File("empty.png"), dir.File("truncated.png"), dir.File("noise.bmp"),
-                                 dir.File("folder.png"), dir.File("missing.png"), ""};
+                                 dir.File("folder.png"), dir.File("huge.bmp"),     dir.File("missing.png"), ""};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         cv::Mat loaded;
