@@ -2,23 +2,62 @@
 
 namespace fantaro {
 
-RandomJump JumpCoefficients(std::uint64_t k) {
-    // Square-and-multiply over the affine map x -> kMul * x + kInc.
-    RandomJump result;
-    RandomJump step{CRandom::kMul, CRandom::kInc};
-    while (k != 0) {
-        if (k & 1u) {
-            result = {step.a * result.a, step.a * result.c + step.c};
-        }
-        step = {step.a * step.a, step.a * step.c + step.c};
-        k >>= 1u;
-    }
-    return result;
-}
+RandomJump JumpCoefficients(std::uint64_t k) { return JumpAhead(k); }
 
 void CRandom::Skip(std::uint64_t n) {
     const RandomJump j = JumpCoefficients(n);
     m_state = j.a * m_state + j.c;
+}
+
+std::uint32_t FillDraws(std::uint32_t state, std::uint16_t* out, std::size_t n) {
+    // Eight interleaved lanes, each jumping eight draws: independent products side by side,
+    // where one generator would wait on each multiply in turn.
+    constexpr std::size_t kLanes = 8;
+    constexpr RandomJump kStep = JumpAhead(kLanes);
+    std::uint32_t lanes[kLanes];
+    std::uint32_t x = state;
+    for (std::size_t j = 0; j < kLanes; ++j) {
+        x = x * CRandom::kMul + CRandom::kInc;
+        lanes[j] = x;
+    }
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            out[i + j] = static_cast<std::uint16_t>((lanes[j] >> 16) & 0x7fffu);
+            lanes[j] = lanes[j] * kStep.a + kStep.c;
+        }
+    }
+    CRandom rest(state);
+    rest.Skip(i);
+    for (; i < n; ++i) out[i] = static_cast<std::uint16_t>(rest.Next());
+    return rest.State();
+}
+
+void CDrawWindow::Start(std::uint32_t state) {
+    constexpr std::size_t kLanes = 64;
+    constexpr RandomJump kStep = JumpAhead(kLanes);
+    std::uint32_t lanes[kLanes];
+    std::uint32_t x = state;
+    for (std::size_t j = 0; j < kLanes; ++j) {
+        x = x * CRandom::kMul + CRandom::kInc;
+        lanes[j] = x;
+    }
+    for (std::size_t i = 0; i < kSize; i += kLanes) {
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            m_lo[i + j] = static_cast<std::uint16_t>(lanes[j]);
+            m_hi[i + j] = static_cast<std::uint16_t>(lanes[j] >> 16);
+            lanes[j] = lanes[j] * kStep.a + kStep.c;
+        }
+    }
+    MirrorHead();
+}
+
+void CDrawWindow::Advance(std::size_t begin, std::size_t end) {
+    std::size_t i = begin;
+    for (; i < end && i % 64 != 0; ++i) AdvanceOne(i);
+    for (; i + 64 <= end; i += 64) Advance64(i);
+    for (; i < end; ++i) AdvanceOne(i);
+    if (begin < kTail) MirrorHead();
 }
 
 CRandom& ProcessRandom() {
