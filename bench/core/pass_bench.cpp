@@ -1,0 +1,81 @@
+// The animation pass and each of its steps on camera-sized and large pictures, next to the
+// plain one-draw-at-a-time pass that the tests use as their oracle.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+
+#include "canvas/AnimationPass.h"
+#include "platform/Random.h"
+#include "support/ReferencePass.h"
+
+namespace fantaro {
+namespace {
+
+cv::Mat Picture(int cols, int rows) {
+    cv::Mat image(rows, cols, CV_8UC3);
+    cv::RNG gen(7);
+    gen.fill(image, cv::RNG::UNIFORM, 0, 256);
+    return image;
+}
+
+void SetLabel(benchmark::State& state) {
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+}
+
+// Args: cols, rows, shake, swirl, noise. The picture keeps drifting from pass to pass, as on screen.
+template <void (*Pass)(cv::Mat&, const PassParams&, CRandom&)>
+void BM_Pass(benchmark::State& state) {
+    cv::Mat image = Picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const PassParams params{static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
+                            static_cast<int>(state.range(4))};
+    CRandom rng(1u);
+    for (auto _ : state) {
+        Pass(image, params, rng);
+        benchmark::DoNotOptimize(image.data);
+        benchmark::ClobberMemory();
+    }
+    SetLabel(state);
+}
+
+// Args: cols, rows, step parameter.
+template <void (*Step)(cv::Mat&, int, CRandom&)>
+void BM_Step(benchmark::State& state) {
+    cv::Mat image = Picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int value = static_cast<int>(state.range(2));
+    CRandom rng(1u);
+    for (auto _ : state) {
+        Step(image, value, rng);
+        benchmark::DoNotOptimize(image.data);
+        benchmark::ClobberMemory();
+    }
+    SetLabel(state);
+}
+
+void PassSizes(benchmark::internal::Benchmark* b) {
+    for (auto size : {std::pair{1920, 1080}, std::pair{4000, 3000}}) {
+        b->Args({size.first, size.second, 6, 0, 0});      // start values
+        b->Args({size.first, size.second, 2, 1, 1000});   // busiest shake, swirl on, full noise
+    }
+    b->ArgNames({"cols", "rows", "shake", "swirl", "noise"})->Unit(benchmark::kMillisecond);
+}
+
+void ReferenceSizes(benchmark::internal::Benchmark* b) {
+    b->Args({1920, 1080, 6, 0, 0})->Args({1920, 1080, 2, 1, 1000});
+    b->ArgNames({"cols", "rows", "shake", "swirl", "noise"})->Unit(benchmark::kMillisecond);
+}
+
+void StepSizes(benchmark::internal::Benchmark* b, std::initializer_list<int> values) {
+    for (auto size : {std::pair{1920, 1080}, std::pair{4000, 3000}}) {
+        for (int v : values) b->Args({size.first, size.second, v});
+    }
+    b->ArgNames({"cols", "rows", "value"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_TEMPLATE(BM_Pass, RunPass)->Name("Pass")->Apply(PassSizes);
+BENCHMARK_TEMPLATE(BM_Pass, test::ReferenceRunPass)->Name("ReferencePass")->Apply(ReferenceSizes);
+BENCHMARK_TEMPLATE(BM_Step, ShakeStep)->Name("Shake")->Apply([](auto* b) { StepSizes(b, {6, 2}); });
+BENCHMARK_TEMPLATE(BM_Step, SwirlStep)->Name("Swirl")->Apply([](auto* b) { StepSizes(b, {1, -1, 2, -2}); });
+BENCHMARK_TEMPLATE(BM_Step, NoiseStep)->Name("Noise")->Apply([](auto* b) { StepSizes(b, {1000}); });
+
+}  // namespace
+}  // namespace fantaro
