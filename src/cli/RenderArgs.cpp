@@ -207,8 +207,8 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
             positional.push_back(arg);
             continue;
         }
-        const OptionSpec* spec = FindOption(arg);
-        if (spec == nullptr) {
+        const OptionSpec* option = FindOption(arg);
+        if (option == nullptr) {
             result.error = "unknown option " + Quoted(arg);
             return result;
         }
@@ -218,7 +218,7 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
         }
         const std::string& value = args[++i];
         RenderStep step;
-        step.kind = spec->kind;
+        step.kind = option->kind;
         step.text = arg + " " + Quoted(value);
         result.error = ParseStep(step, arg, value);
         if (!result.error.empty()) return result;

@@ -24,12 +24,12 @@ void CSliderView::OnInitialUpdate() {
     CFantaroView* canvas = m_canvasLookup ? m_canvasLookup() : nullptr;
     const auto sliders = Sliders();
     for (size_t i = 0; i < kSliderSpecs.size(); ++i) {
-        const SliderSpec& spec = kSliderSpecs[i];
+        const SliderSpec& def = kSliderSpecs[i];
         if (sliders[i] != nullptr) {
-            sliders[i]->SetRange(spec.min, spec.max);
-            sliders[i]->SetPos(spec.start);
+            sliders[i]->SetRange(def.min, def.max);
+            sliders[i]->SetPos(def.start);
         }
-        if (canvas != nullptr) canvas->*spec.param = spec.start;
+        if (canvas != nullptr) canvas->*def.param = def.start;
     }
 }
 
