@@ -8,10 +8,8 @@
 #include <cstdint>
 
 #include "canvas/PassPixels.h"
+#include "platform/Simd.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #if defined(__FAST_MATH__)
 #error "The swirl needs IEEE single-precision steps: build without -ffast-math."
@@ -32,11 +30,10 @@ bool Present(const cv::Mat& image) {
 
 constexpr int kRayChunk = 256;
 
+// Pixel indices, row * cols + column, of the destination and the source of each point.
 struct RayPoints {
-    alignas(16) int xd[kRayChunk];
-    alignas(16) int yd[kRayChunk];
-    alignas(16) int xs[kRayChunk];
-    alignas(16) int ys[kRayChunk];
+    alignas(16) std::int64_t dst[kRayChunk];
+    alignas(16) std::int64_t src[kRayChunk];
 };
 
 struct Ray {
@@ -44,40 +41,50 @@ struct Ray {
     int cols, rows;
 };
 
-// Coordinates of points i0 .. i0 + count - 1, as the single-precision steps give them, up to the
-// first one that leaves the picture. Every coordinate is monotonic in i (each rounding step is),
-// and point 0 is the centre, so the points inside form a prefix of the ray: past the first point
-// outside there is no other. Returns how many points lie inside.
+// Points i0 .. i0 + count - 1 of a ray, their coordinates as the single-precision steps give
+// them, up to the first one that leaves the picture. Every coordinate is monotonic in i (each
+// rounding step is), and point 0 is the centre, so the points inside form a prefix of the ray:
+// past the first point outside there is no other. Returns how many points lie inside.
 int RayChunk(const Ray& ray, int i0, int count, RayPoints& pts) {
     int i = 0;
-#if defined(__SSE2__)
-    const __m128 ca = _mm_set1_ps(ray.ca), sa = _mm_set1_ps(ray.sa);
-    const __m128 cb = _mm_set1_ps(ray.cb), sb = _mm_set1_ps(ray.sb);
-    const __m128 cx = _mm_set1_ps(ray.cx), cy = _mm_set1_ps(ray.cy);
-    // 0 <= v < limit as one signed comparison of values biased by 2^31.
-    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    const __m128i cols = _mm_xor_si128(_mm_set1_epi32(ray.cols), bias);
-    const __m128i rows = _mm_xor_si128(_mm_set1_epi32(ray.rows), bias);
-    const __m128i step = _mm_set1_epi32(4);
-    __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_setr_epi32(0, 1, 2, 3));
-    for (; i + 4 <= count; i += 4) {
-        const __m128 fi = _mm_cvtepi32_ps(iv);
-        const __m128i xd = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(fi, ca), cx));
-        const __m128i yd = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(fi, sa), cy));
-        const __m128i xs = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(fi, cb), cx));
-        const __m128i ys = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(fi, sb), cy));
-        const __m128i inside = _mm_and_si128(
-            _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(xd, bias), cols),
-                          _mm_cmplt_epi32(_mm_xor_si128(xs, bias), cols)),
-            _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(yd, bias), rows),
-                          _mm_cmplt_epi32(_mm_xor_si128(ys, bias), rows)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(pts.xd + i), xd);
-        _mm_store_si128(reinterpret_cast<__m128i*>(pts.yd + i), yd);
-        _mm_store_si128(reinterpret_cast<__m128i*>(pts.xs + i), xs);
-        _mm_store_si128(reinterpret_cast<__m128i*>(pts.ys + i), ys);
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(inside));
-        if (mask != 0xf) return i + CountTrailingZeros(static_cast<std::uint64_t>(~mask));
-        iv = _mm_add_epi32(iv, step);
+#if FANTARO_SSE2
+    // Coordinates that fit in 16 bits let one multiply-add give row * cols + column.
+    if (ray.cols <= 0x7fff && ray.rows <= 0x7fff) {
+        const __m128 ca = _mm_set1_ps(ray.ca), sa = _mm_set1_ps(ray.sa);
+        const __m128 cb = _mm_set1_ps(ray.cb), sb = _mm_set1_ps(ray.sb);
+        const __m128 cx = _mm_set1_ps(ray.cx), cy = _mm_set1_ps(ray.cy);
+        // 0 <= v < limit as one signed comparison of values biased by 2^31.
+        const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        const __m128i cols = _mm_xor_si128(_mm_set1_epi32(ray.cols), bias);
+        const __m128i rows = _mm_xor_si128(_mm_set1_epi32(ray.rows), bias);
+        const __m128i weights = _mm_set1_epi32(ray.cols << 16 | 1);  // column * 1 + row * cols
+        const __m128i zero = _mm_setzero_si128();
+        const auto index = [&](__m128i x, __m128i y) {
+            const __m128i packed = _mm_packs_epi32(x, y);  // inside points fit; others don't matter
+            return _mm_madd_epi16(_mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8)), weights);
+        };
+        __m128i iv = _mm_add_epi32(_mm_set1_epi32(i0), _mm_setr_epi32(0, 1, 2, 3));
+        for (; i + 4 <= count; i += 4) {
+            const __m128 fi = _mm_cvtepi32_ps(iv);
+            const __m128i xd = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(fi, ca), cx));
+            const __m128i yd = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(fi, sa), cy));
+            const __m128i xs = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(fi, cb), cx));
+            const __m128i ys = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(fi, sb), cy));
+            const __m128i inside = _mm_and_si128(
+                _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(xd, bias), cols),
+                              _mm_cmplt_epi32(_mm_xor_si128(xs, bias), cols)),
+                _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(yd, bias), rows),
+                              _mm_cmplt_epi32(_mm_xor_si128(ys, bias), rows)));
+            const __m128i dst = index(xd, yd);
+            const __m128i src = index(xs, ys);
+            _mm_store_si128(reinterpret_cast<__m128i*>(pts.dst + i), _mm_unpacklo_epi32(dst, zero));
+            _mm_store_si128(reinterpret_cast<__m128i*>(pts.dst + i + 2), _mm_unpackhi_epi32(dst, zero));
+            _mm_store_si128(reinterpret_cast<__m128i*>(pts.src + i), _mm_unpacklo_epi32(src, zero));
+            _mm_store_si128(reinterpret_cast<__m128i*>(pts.src + i + 2), _mm_unpackhi_epi32(src, zero));
+            const int mask = _mm_movemask_ps(_mm_castsi128_ps(inside));
+            if (mask != 0xf) return i + CountTrailingZeros(static_cast<std::uint64_t>(~mask));
+            iv = _mm_add_epi32(iv, _mm_set1_epi32(4));
+        }
     }
 #endif
     for (; i < count; ++i) {
@@ -88,10 +95,8 @@ int RayChunk(const Ray& ray, int i0, int count, RayPoints& pts) {
         const int ys = static_cast<int>(fi * ray.sb + ray.cy);
         if (xd < 0 || xd >= ray.cols || xs < 0 || xs >= ray.cols) return i;
         if (yd < 0 || yd >= ray.rows || ys < 0 || ys >= ray.rows) return i;
-        pts.xd[i] = xd;
-        pts.yd[i] = yd;
-        pts.xs[i] = xs;
-        pts.ys[i] = ys;
+        pts.dst[i] = static_cast<std::int64_t>(yd) * ray.cols + xd;
+        pts.src[i] = static_cast<std::int64_t>(ys) * ray.cols + xs;
     }
     return count;
 }
@@ -124,9 +129,8 @@ void SwirlRays(unsigned char* data, int rows, int cols, std::size_t runtimeCh, i
             const int count = std::min(kRayChunk, n - i0);
             const int inside = RayChunk(ray, i0, count, pts);
             for (int k = 0; k < inside; ++k) {
-                const std::size_t dst = (static_cast<std::size_t>(pts.yd[k]) * cols + pts.xd[k]) * ch;
-                const std::size_t src = (static_cast<std::size_t>(pts.ys[k]) * cols + pts.xs[k]) * ch;
-                CopyPixel<CH>(data + dst, data + src, ch);
+                CopyPixel<CH>(data + static_cast<std::size_t>(pts.dst[k]) * ch,
+                              data + static_cast<std::size_t>(pts.src[k]) * ch, ch);
             }
             if (inside < count) break;
         }

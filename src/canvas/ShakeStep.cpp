@@ -15,11 +15,9 @@
 
 #include "canvas/AnimationPass.h"
 #include "canvas/PassPixels.h"
+#include "platform/Simd.h"
 #include "platform/Random.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace fantaro {
 
@@ -69,7 +67,7 @@ static_assert(HitRule<6>::Exact() && HitRule<7>::Exact() && HitRule<8>::Exact() 
 template <int SHAKE>
 inline std::uint64_t MarkHits(const std::uint16_t* high) {
     using Rule = HitRule<SHAKE>;
-#if defined(__SSE2__)
+#if FANTARO_SSE2
     // Lanes of all ones where a draw misses (or, for powers of two, where it hits).
     const auto lanes = [](const std::uint16_t* p) {
         const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
@@ -122,6 +120,9 @@ void MakeSourceOffsets(std::ptrdiff_t stride, std::ptrdiff_t ch, SourceOffsets& 
     }
 }
 
+// d % 3 == 0 read off d % 15.
+constexpr std::uint16_t kVerticalByMod15[15] = {225, 0, 0, 225, 0, 0, 225, 0, 0, 225, 0, 0, 225, 0, 0};
+
 // 225 when the move is vertical: d2 % (SHAKE / 2) == 0.
 template <int SHAKE>
 inline unsigned VerticalIndex(unsigned d2) {
@@ -133,7 +134,7 @@ inline unsigned VerticalIndex(unsigned d2) {
         return (d2 & (h - 1)) == 0 ? 225 : 0;
     } else {
         static_assert(h == 3);
-        return kMod15.value[d2] % 3 == 0 ? 225 : 0;
+        return kVerticalByMod15[kMod15.value[d2]];
     }
 }
 
@@ -174,30 +175,45 @@ void Replay(PendingMoves& pending, unsigned char* data, long long rows, std::siz
     const std::ptrdiff_t spanBegin = -2 * static_cast<std::ptrdiff_t>(ch);
     const std::ptrdiff_t spanEnd = static_cast<std::ptrdiff_t>((columns + 2) * ch);
     // Rows come into play in order, so the next band's lines can be asked for while this band
-    // works: the moves are too sparse for the hardware to see the pattern.
-    const auto prefetchRows = [&](long long from, long long to) {
-        for (long long r = from; r < to; ++r) {
-            const unsigned char* row = column0 + r * stride;
+    // works: the moves are too sparse for the hardware to see the pattern. (Written out here: a
+    // helper doing nothing but prefetches counts as free of effects, and its calls get dropped.)
+    long long fetched = 0;
+    for (long long limit = kBand; limit <= lastRow + kBand; limit += kBand) {
+        for (const long long to = std::min(limit + kBand + 2, rows); fetched < to; ++fetched) {
+            const unsigned char* row = column0 + fetched * stride;
             for (std::ptrdiff_t b = spanBegin; b < spanEnd + 63; b += 64) Prefetch(row + std::min(b, spanEnd - 1));
         }
-    };
-    prefetchRows(0, std::min(kBand + 2, rows));
-    for (long long limit = kBand; limit <= lastRow + kBand; limit += kBand) {
-        prefetchRows(std::min(limit + 2, rows), std::min(limit + kBand + 2, rows));
-        for (int i = 0; i < columns; ++i) {
-            unsigned char* column = column0 + static_cast<std::size_t>(i) * ch;
+        unsigned char* column = column0;
+        for (int i = 0; i < columns; ++i, column += ch) {
             const long long below = limit - 3 * i;
-            int c = cursor[i];
-            while (pending.row[c] < below) {
-                unsigned char* dst = column + static_cast<std::ptrdiff_t>(pending.row[c]) * stride;
-                CopyPixel<CH>(dst, dst + offsets[pending.move[c]], ch);
-                ++c;
+            const std::uint32_t* row = pending.row + cursor[i];
+            const std::uint16_t* move = pending.move + cursor[i];
+            for (; *row < below; ++row, ++move) {
+                unsigned char* dst = column + static_cast<std::ptrdiff_t>(*row) * stride;
+                CopyPixel<CH>(dst, dst + offsets[*move], ch);
             }
-            cursor[i] = c;
+            cursor[i] = static_cast<int>(row - pending.row);
         }
     }
     pending.columns = 0;
     pending.count = 0;
+}
+
+// Closes the open column at `end` (one past its last move) and opens column x, or, when the
+// picture is done, makes every noted move. The moves noted so far may be made at any time: every
+// later one comes after all of them in visiting order. Returns where the next move goes.
+template <int CH>
+int CloseColumn(PendingMoves& pending, int end, long long x, bool done, unsigned char* data, long long rows,
+                std::size_t ch, std::ptrdiff_t stride, const SourceOffsets& offsets) {
+    pending.row[end++] = PendingMoves::kEnd;
+    pending.count = end;
+    const bool adjacent = x == pending.firstX + pending.columns;
+    if (done || !adjacent || pending.columns == PendingMoves::kMaxColumns || end >= PendingMoves::kCapacity) {
+        Replay<CH>(pending, data, rows, ch, stride, offsets);
+        pending.firstX = x;
+    }
+    if (!done) pending.start[pending.columns++] = pending.count;
+    return pending.count;
 }
 
 // Runs the shake and returns how many draws it made.
@@ -211,10 +227,12 @@ std::uint64_t ShakeWalk(unsigned char* data, int rows, int cols, std::size_t run
     SourceOffsets offsets;
     MakeSourceOffsets(stride, static_cast<std::ptrdiff_t>(ch), offsets);
     PendingMoves pending;
+    pending.firstX = 2;
+    pending.columns = 1;
 
     CDrawWindow window;
     window.Start(state);
-    const std::uint16_t* high = window.High();
+    const std::uint16_t* const high = window.High();
     alignas(16) std::uint64_t bits[kWords];
     for (std::size_t w = 0; w < kWords; ++w) bits[w] = MarkHits<SHAKE>(high + 64 * w);
 
@@ -223,20 +241,7 @@ std::uint64_t ShakeWalk(unsigned char* data, int rows, int cols, std::size_t run
     long long k = 2;
     long long next = 0;      // first entry not yet used
     std::uint64_t base = 0;  // draws before the window
-    pending.firstX = 2;
-    pending.columns = 1;
-    // Closes the open column and opens column x, or makes every noted move when done. The moves
-    // made so far may always be made: every later one comes after them in visiting order.
-    const auto closeColumn = [&](bool done) {
-        pending.row[pending.count++] = PendingMoves::kEnd;
-        const bool adjacent = x == pending.firstX + pending.columns;
-        if (done || !adjacent || pending.columns == PendingMoves::kMaxColumns ||
-            pending.count >= PendingMoves::kCapacity) {
-            Replay<CH>(pending, data, rows, ch, stride, offsets);
-            pending.firstX = x;
-        }
-        if (!done) pending.start[pending.columns++] = pending.count;
-    };
+    int out = 0;             // where the next move is noted
     for (;;) {
         for (std::size_t w = 0; w < kWords; ++w) {
             const auto first = static_cast<long long>(64 * w);
@@ -244,26 +249,28 @@ std::uint64_t ShakeWalk(unsigned char* data, int rows, int cols, std::size_t run
             // The last hit may have used this word's first draws (never more than three).
             if (next > first) cur &= ~std::uint64_t{0} << (next - first);
             while (cur != 0) {
-                const int t = CountTrailingZeros(cur);
+                const auto t = static_cast<unsigned>(CountTrailingZeros(cur));
                 const long long q = first + t;
                 long long y = k + q;
                 if (__builtin_expect(y > yEnd, 0)) {
                     const long long now = (x - 2) * colLen + (y - 2);
                     if (now >= total) {
-                        closeColumn(true);
+                        CloseColumn<CH>(pending, out, x, true, data, rows, ch, stride, offsets);
                         return base + static_cast<std::uint64_t>(q - (now - total));
                     }
                     x = 2 + now / colLen;
                     y = 2 + now % colLen;
                     k = y - q;
-                    closeColumn(false);
+                    out = CloseColumn<CH>(pending, out, x, false, data, rows, ch, stride, offsets);
                 }
                 // Entries past the window's end read its moved-on head: the draws that follow.
                 const std::uint16_t* d = high + q;
-                pending.row[pending.count] = static_cast<std::uint32_t>(y);
-                pending.move[pending.count] = static_cast<std::uint16_t>(
-                    VerticalIndex<SHAKE>(d[1]) + kMod15.value[d[2]] * 15u + kMod15.value[d[3]]);
-                if (__builtin_expect(++pending.count == PendingMoves::kCapacity, 0)) closeColumn(false);
+                pending.row[out] = static_cast<std::uint32_t>(y);
+                pending.move[out] = static_cast<std::uint16_t>(VerticalIndex<SHAKE>(d[1]) +
+                                                               kMod15.value[d[2]] * 15u + kMod15.value[d[3]]);
+                if (__builtin_expect(++out == PendingMoves::kCapacity, 0)) {
+                    out = CloseColumn<CH>(pending, out, x, false, data, rows, ch, stride, offsets);
+                }
                 k -= 3;
                 next = q + 4;
                 cur &= (~std::uint64_t{0} << t) << 4;
@@ -275,7 +282,7 @@ std::uint64_t ShakeWalk(unsigned char* data, int rows, int cols, std::size_t run
         const long long at = std::max(next, static_cast<long long>(kWindow));
         const long long now = (x - 2) * colLen + (k + at - 2);
         if (now >= total) {
-            closeColumn(true);
+            CloseColumn<CH>(pending, out, x, true, data, rows, ch, stride, offsets);
             return base + static_cast<std::uint64_t>(at - (now - total));
         }
         k += static_cast<long long>(kWindow);

@@ -3,9 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/Simd.h"
 
 namespace fantaro {
 
@@ -107,7 +105,7 @@ private:
 };
 
 inline void CDrawWindow::Advance64(std::size_t i) {
-#if defined(__SSE2__)
+#if FANTARO_SSE2
     const __m128i jumpHigh = _mm_set1_epi16(static_cast<short>(kJumpHigh));
     const __m128i incLow = _mm_set1_epi16(static_cast<short>(kIncLow));
     const __m128i incHigh = _mm_set1_epi16(static_cast<short>(kIncHigh));

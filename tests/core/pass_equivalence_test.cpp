@@ -79,11 +79,17 @@ TEST(PassEquivalence, EveryShakeStrengthOnALargePicture) {
     }
 }
 
-TEST(PassEquivalence, SwirlRaysOnAnOddSizedPicture) {
-    const Shape shape{"333x211", 333, 211};
-    for (int swirl = -2; swirl <= 2; ++swirl) {
-        ExpectSamePasses(shape, 4, PassParams{10, swirl, 0}, 2, 12345u);
-        if (HasFatalFailure()) return;
+// Rays on an odd-sized picture, and on pictures wider than 16-bit coordinates reach.
+TEST(PassEquivalence, SwirlRays) {
+    const struct {
+        Shape shape;
+        int channels;
+    } cases[] = {{{"333x211", 333, 211}, 4}, {{"1x40000", 1, 40000}, 1}, {{"3x33000", 3, 33000}, 3}};
+    for (const auto& c : cases) {
+        for (int swirl = -2; swirl <= 2; ++swirl) {
+            ExpectSamePasses(c.shape, c.channels, PassParams{10, swirl, 0}, 2, 12345u);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 
