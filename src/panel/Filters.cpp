@@ -1,10 +1,13 @@
 #include "panel/Filters.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 #include "canvas/FantaroView.h"
+#include "platform/Simd.h"
 
 namespace fantaro {
 
@@ -59,7 +62,45 @@ void ApplyLookup(cv::Mat& image, const GammaTable& table) {
     if (!Present(image)) return;
     const size_t n = image.total() * image.elemSize();
     unsigned char* p = image.data;
-    for (size_t i = 0; i < n; ++i) p[i] = table[p[i]];
+    size_t i = 0;
+    // One byte at a time, the loop is bound by a store per byte. On a big picture it pays to
+    // spread the table over every pair of bytes (128 KB, filled in a few tens of microseconds)
+    // and map two bytes per look-up, writing eight or sixteen at once.
+    constexpr size_t kPairsPayOff = size_t{1} << 20;
+    if (n >= kPairsPayOff) {
+        std::vector<std::uint16_t> pairs(65536);
+        for (unsigned b0 = 0; b0 < 256; ++b0) {
+            for (unsigned b1 = 0; b1 < 256; ++b1) {
+                const unsigned char in[2] = {static_cast<unsigned char>(b0), static_cast<unsigned char>(b1)};
+                const unsigned char out[2] = {table[b0], table[b1]};
+                std::uint16_t key;
+                std::memcpy(&key, in, 2);
+                std::memcpy(&pairs[key], out, 2);
+            }
+        }
+        const std::uint16_t* pair = pairs.data();
+#if FANTARO_SSE2
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i r = _mm_cvtsi32_si128(pair[_mm_extract_epi16(v, 0)]);
+            r = _mm_insert_epi16(r, pair[_mm_extract_epi16(v, 1)], 1);
+            r = _mm_insert_epi16(r, pair[_mm_extract_epi16(v, 2)], 2);
+            r = _mm_insert_epi16(r, pair[_mm_extract_epi16(v, 3)], 3);
+            r = _mm_insert_epi16(r, pair[_mm_extract_epi16(v, 4)], 4);
+            r = _mm_insert_epi16(r, pair[_mm_extract_epi16(v, 5)], 5);
+            r = _mm_insert_epi16(r, pair[_mm_extract_epi16(v, 6)], 6);
+            r = _mm_insert_epi16(r, pair[_mm_extract_epi16(v, 7)], 7);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), r);
+        }
+#endif
+        for (; i + 8 <= n; i += 8) {
+            std::uint16_t v[4];
+            std::memcpy(v, p + i, 8);
+            for (std::uint16_t& x : v) x = pair[x];
+            std::memcpy(p + i, v, 8);
+        }
+    }
+    for (; i < n; ++i) p[i] = table[p[i]];
 }
 
 void ApplyFilter(CFantaroView& canvas, Filter filter) {
