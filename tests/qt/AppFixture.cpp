@@ -1,0 +1,125 @@
+#include "AppFixture.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QSlider>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/Resource.h"
+#include "canvas/FantaroDoc.h"
+#include "canvas/FantaroView.h"
+#include "frame/MainFrame.h"
+#include "panel/qt/SliderForm.h"
+#include "platform/qt/ViewHost.h"
+
+namespace fantaro::test {
+
+ModalGuard::ModalGuard() {
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        ++m_closed;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+    });
+    m_timer.start(20);
+}
+
+bool AppTest::Start(const std::vector<std::string>& args) {
+    Stop();
+    m_guard = std::make_unique<ModalGuard>();
+    m_app = std::make_unique<CFantaroApp>();
+    int exitCode = 0;
+    CFantaroApp::Options options;
+    options.registerDesktop = false;
+    options.showWindow = true;
+    if (!m_app->InitInstance(args, exitCode, options)) return false;
+    CMainFrame* frame = m_app->MainFrame();
+    if (frame == nullptr) return false;
+    // Before the first tick can come: what the test sees next is the picture as it was read.
+    m_driftingAtStart = Host().IsTimerRunning(ANIMATION_TIMER_ID);
+    Freeze();
+    frame->activateWindow();
+    // Shortcuts of the window only fire while it is the active one.
+    const QDeadlineTimer deadline(5000);
+    while (QApplication::activeWindow() != frame && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(QApplication::activeWindow(), frame) << "the main window never became active";
+    return true;
+}
+
+void AppTest::Stop() {
+    if (m_guard) {
+        EXPECT_EQ(m_guard->Closed(), 0) << "a dialog opened";
+    }
+    m_app.reset();
+    m_guard.reset();
+    Settle();
+}
+
+void AppTest::TearDown() { Stop(); }
+
+CMainFrame& AppTest::Frame() const { return *m_app->MainFrame(); }
+CFantaroDoc& AppTest::Doc() const { return m_app->Document(); }
+CFantaroView& AppTest::Canvas() const { return *Frame().m_pCanvasView; }
+CViewHost& AppTest::Host() const { return *Frame().CanvasHost(); }
+CSliderForm& AppTest::Panel() const { return *Frame().SliderForm(); }
+QSlider& AppTest::Slider(int index) const { return *Panel().Slider(index); }
+std::vector<int> AppTest::SliderValues() const {
+    return {Slider(0).value(), Slider(1).value(), Slider(2).value(), Slider(3).value()};
+}
+std::string AppTest::Title() const { return Frame().windowTitle().toStdString(); }
+
+void AppTest::Freeze() { Host().KillTimer(ANIMATION_TIMER_ID); }
+
+QImage AppTest::GrabCanvas() const { return Host().grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+std::string AppTest::WritePicture(const std::string& name, const cv::Mat& picture) {
+    const std::string path = m_dir.File(name);
+    EXPECT_TRUE(cv::imwrite(path, picture)) << path;
+    return path;
+}
+
+void AppTest::Settle() {
+    QApplication::sendPostedEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QRgb ShownColour(const cv::Mat& picture, int row, int col) {
+    const unsigned char* p = picture.ptr<unsigned char>(row) + static_cast<size_t>(col) * picture.channels();
+    if (picture.channels() == 1) return qRgb(p[0], p[0], p[0]);
+    return qRgb(p[2], p[1], p[0]);
+}
+
+QPoint CentreOnScreen(int col, int row, int cols, int rows, int w, int h) {
+    return QPoint(static_cast<int>((col + 0.5) * w / cols), static_cast<int>((row + 0.5) * h / rows));
+}
+
+bool IsInk(QRgb pixel) { return qGray(pixel) < 128; }
+
+int CountInk(const QImage& image, const QRect& area) {
+    const QRect r = area.intersected(image.rect());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) n += IsInk(image.pixel(x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+bool SamePixels(const cv::Mat& a, const cv::Mat& b) {
+    if (a.size() != b.size() || a.type() != b.type()) return false;
+    if (a.empty()) return true;
+    return cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
+}
+
+std::vector<int> Parameters(const CFantaroView& canvas) {
+    return {canvas.m_nInterval, canvas.m_nShake, canvas.m_nSwirl, canvas.m_nNoise};
+}
+
+}  // namespace fantaro::test

@@ -1,0 +1,43 @@
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include "support/Fixtures.h"
+
+namespace {
+
+QtMessageHandler g_defaultHandler = nullptr;
+
+// The offscreen platform names what it cannot do (size hints, raising); none of it is ours.
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+    g_defaultHandler(type, context, message);
+}
+
+}  // namespace
+
+// The widget tests need a QApplication but never a screen: the offscreen platform draws into
+// memory, so they run the same on a desktop, over ssh and under ctest. The test listing at
+// build time runs this too, so nothing here depends on the arguments.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    // Whatever the program or Qt writes under the user's folders lands in a scratch folder.
+    const fantaro::test::TempDir home;
+    const QByteArray homePath = QByteArray::fromStdString(home.Path());
+    qputenv("HOME", homePath);
+    qputenv("XDG_DATA_HOME", homePath + "/data");
+    qputenv("XDG_CONFIG_HOME", homePath + "/config");
+    qputenv("XDG_CACHE_HOME", homePath + "/cache");
+    qputenv("XDG_RUNTIME_DIR", homePath);
+    g_defaultHandler = qInstallMessageHandler(QuietHandler);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}
