@@ -1,0 +1,104 @@
+// Keys that must leave the picture alone: Ctrl+S writes only an empty document file of our
+// own type, and the edit keys and F1 do nothing at all.
+#include <QKeySequence>
+#include <QSlider>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+
+#include "AppFixture.h"
+#include "Input.h"
+#include "canvas/FantaroDoc.h"
+#include "canvas/FantaroView.h"
+#include "frame/MainFrame.h"
+#include "platform/qt/ViewHost.h"
+
+namespace fantaro {
+namespace {
+
+using test::AppTest;
+using test::PatternImage;
+using test::SamePixels;
+namespace fs = std::filesystem;
+
+using CommandTest = AppTest;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> Listing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The document names the picture given on the command line; saving asks for a new file
+// instead of writing over it, and a cancelled question writes nothing anywhere.
+TEST_F(CommandTest, CtrlSNeverWritesOverThePicture) {
+    const std::string picture = WritePicture("picture.png", PatternImage(6, 6, 3));
+    const std::string bytes = ReadFile(picture);
+    const std::string chosen = m_dir.File("drawing.fntr");
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer ? "answered" : "cancelled");
+        ASSERT_TRUE(Start({picture}));
+        int asked = 0;
+        Doc().m_promptSaveAs = [&](const std::string&) -> std::optional<std::string> {
+            ++asked;
+            if (!answer) return std::nullopt;
+            return chosen;
+        };
+        const std::set<std::string> before = Listing(m_dir.Path());
+        test::KeyClick(&Frame(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(ReadFile(picture), bytes);
+        if (answer) {
+            ASSERT_TRUE(fs::exists(chosen));
+            EXPECT_EQ(fs::file_size(chosen), 0u);
+        } else {
+            EXPECT_EQ(Listing(m_dir.Path()), before);
+        }
+        Stop();
+    }
+}
+
+// Undo, cut, copy and paste in both their key forms, and F1, in either pane: no title,
+// picture, slider or pane changes.
+TEST_F(CommandTest, EditKeysAndF1ChangeNothing) {
+    const std::string picture = WritePicture("picture.png", PatternImage(6, 6, 3));
+    ASSERT_TRUE(Start({picture}));
+    Slider(1).setValue(8);
+    const std::pair<int, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Z, Qt::ControlModifier},      {Qt::Key_X, Qt::ControlModifier},
+        {Qt::Key_C, Qt::ControlModifier},      {Qt::Key_V, Qt::ControlModifier},
+        {Qt::Key_Backspace, Qt::AltModifier},  {Qt::Key_Delete, Qt::ShiftModifier},
+        {Qt::Key_Insert, Qt::ControlModifier}, {Qt::Key_Insert, Qt::ShiftModifier},
+        {Qt::Key_F1, Qt::NoModifier},
+    };
+    for (const char* pane : {"panel", "canvas"}) {
+        SCOPED_TRACE(pane);
+        if (std::string(pane) == "canvas") test::KeyClick(&Frame(), Qt::Key_F6);
+        const std::string title = Title();
+        const cv::Mat image = Canvas().m_image.clone();
+        const std::vector<int> parameters = test::Parameters(Canvas());
+        ASSERT_EQ(SliderValues(), parameters);
+        CView* active = Frame().ActiveView();
+        for (const auto& [key, mods] : keys) {
+            SCOPED_TRACE(QKeySequence(key | mods).toString().toStdString());
+            test::KeyClick(&Frame(), key, mods);
+            EXPECT_EQ(Title(), title);
+            EXPECT_TRUE(SamePixels(Canvas().m_image, image));
+            EXPECT_EQ(test::Parameters(Canvas()), parameters);
+            EXPECT_EQ(SliderValues(), parameters);
+            EXPECT_EQ(Frame().ActiveView(), active);
+            EXPECT_FALSE(Host().IsTimerRunning(ANIMATION_TIMER_ID)) << "the picture was loaded again";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fantaro

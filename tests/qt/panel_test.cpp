@@ -1,0 +1,135 @@
+// The control panel in the window: the sliders write the canvas parameters as they move, by
+// mouse value or keyboard, and each button runs its own filter on the canvas picture.
+#include <QPushButton>
+#include <QSlider>
+
+#include <functional>
+
+#include "AppFixture.h"
+#include "Input.h"
+#include "canvas/FantaroView.h"
+#include "frame/MainFrame.h"
+#include "panel/Filters.h"
+#include "panel/qt/SliderForm.h"
+
+namespace fantaro {
+namespace {
+
+using test::AppTest;
+using test::PatternImage;
+using test::SamePixels;
+
+using PanelTest = AppTest;
+
+struct SliderCase {
+    const char* name;
+    int CFantaroView::*param;
+    int min;
+    int max;
+    int start;
+};
+constexpr SliderCase kSliders[] = {
+    {"speed", &CFantaroView::m_nInterval, 20, 600, 300},
+    {"shake", &CFantaroView::m_nShake, 2, 10, 6},
+    {"swirl", &CFantaroView::m_nSwirl, -2, 2, 0},
+    {"noise", &CFantaroView::m_nNoise, 0, 1000, 0},
+};
+
+TEST_F(PanelTest, SlidersStartAtTheirPositionsAndTheCanvasFollowsThem) {
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 4; ++i) {
+        const SliderCase& c = kSliders[i];
+        SCOPED_TRACE(c.name);
+        QSlider& slider = Slider(i);
+        EXPECT_EQ(slider.orientation(), Qt::Horizontal);
+        EXPECT_EQ(slider.minimum(), c.min);
+        EXPECT_EQ(slider.maximum(), c.max);
+        EXPECT_EQ(slider.value(), c.start);
+        EXPECT_EQ(Canvas().*c.param, c.start);
+
+        slider.setValue(c.min);
+        EXPECT_EQ(Canvas().*c.param, c.min);
+        slider.setValue(c.max);
+        EXPECT_EQ(Canvas().*c.param, c.max);
+        // While the thumb is dragged the parameter follows it, before the release.
+        slider.setSliderDown(true);
+        slider.setSliderPosition(c.start);
+        EXPECT_EQ(Canvas().*c.param, c.start);
+        slider.setSliderDown(false);
+        EXPECT_EQ(Canvas().*c.param, c.start);
+    }
+}
+
+TEST_F(PanelTest, KeysMoveTheFocusedSliderAndItsParameter) {
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 4; ++i) {
+        const SliderCase& c = kSliders[i];
+        SCOPED_TRACE(c.name);
+        Slider(i).setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(Slider(i).hasFocus());
+        const std::pair<int, int> steps[] = {
+            {Qt::Key_End, c.max}, {Qt::Key_Left, c.max - 1}, {Qt::Key_Home, c.min}, {Qt::Key_Right, c.min + 1}};
+        for (const auto& [key, expected] : steps) {
+            test::KeyClick(&Frame(), key);
+            EXPECT_EQ(Slider(i).value(), expected);
+            EXPECT_EQ(Canvas().*c.param, expected);
+        }
+        // The other sliders' parameters are left alone.
+        for (int j = 0; j < 4; ++j) {
+            if (j != i) {
+                EXPECT_EQ(Canvas().*kSliders[j].param, Slider(j).value()) << kSliders[j].name;
+            }
+        }
+    }
+}
+
+void Click(QWidget* button) {
+    const QPoint middle(button->width() / 2, button->height() / 2);
+    test::MousePress(button, middle);
+    test::MouseRelease(button, middle);
+}
+
+// A click on each button leaves in the canvas buffer exactly what its filter makes of the
+// picture as it was, and the screen shows the result.
+TEST_F(PanelTest, EachButtonRunsItsFilterOnTheCanvasPicture) {
+    const std::string path = WritePicture("noisy.png", PatternImage(30, 40, 3));
+    ASSERT_TRUE(Start({path}));
+    struct Case {
+        const char* label;
+        std::function<void(cv::Mat&)> filter;
+    };
+    const Case cases[] = {
+        {"ぼかし", [](cv::Mat& m) { BlurImage(m); }},
+        {"コントラストを上げる", [](cv::Mat& m) { ApplyLookup(m, MakeGammaTable(0.9f)); }},
+        {"コントラストを下げる", [](cv::Mat& m) { ApplyLookup(m, MakeGammaTable(1.1f)); }},
+        {"ネガポジ反転", [](cv::Mat& m) { NegateImage(m); }},
+        {"アンシャープ", [](cv::Mat& m) { UnsharpImage(m); }},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.label);
+        QPushButton* button = Panel().Button(i);
+        EXPECT_EQ(button->text().toStdString(), c.label);
+        const uchar* buffer = Canvas().m_image.data;
+        cv::Mat expected = Canvas().m_image.clone();
+        c.filter(expected);
+        ASSERT_FALSE(SamePixels(expected, Canvas().m_image)) << "the filter changes nothing here";
+
+        Click(button);
+        EXPECT_TRUE(SamePixels(Canvas().m_image, expected));
+        EXPECT_EQ(Canvas().m_image.data, buffer) << "the picture moved to another buffer";
+        const QImage shown = GrabCanvas();
+        const QPoint at = test::CentreOnScreen(7, 5, 40, 30, shown.width(), shown.height());
+        EXPECT_EQ(shown.pixel(at), test::ShownColour(expected, 5, 7));
+    }
+}
+
+TEST_F(PanelTest, ButtonsWithoutAPictureDoNothing) {
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 5; ++i) Click(Panel().Button(i));
+    EXPECT_TRUE(Canvas().m_image.empty());
+    EXPECT_EQ(Title(), "無題 - Pelidor Fantaro 0.2");
+}
+
+}  // namespace
+}  // namespace fantaro

@@ -1,0 +1,88 @@
+// The built program as a separate process: the registration switch, and a start with no
+// display at all.
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include "support/Fixtures.h"
+
+namespace fantaro {
+namespace {
+
+using test::TempDir;
+
+constexpr int kGenerousMs = 30000;  // a hung program fails the test rather than the suite
+
+// An environment whose user folders lie in scratch, with no desktop tools on the path.
+QProcessEnvironment ScratchEnvironment(const TempDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(dir.File("home")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dir.File("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir.Path()));
+    env.insert(QStringLiteral("PATH"), QString::fromStdString(dir.File("no-tools")));
+    return env;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    bool crashed = true;
+    QString out;
+    QString err;
+};
+
+Outcome RunProgram(const QProcessEnvironment& env, const QStringList& args) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(FANTARO_EXE_PATH), args);
+    Outcome run;
+    if (!process.waitForFinished(kGenerousMs)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "the program did not end";
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.crashed = process.exitStatus() != QProcess::NormalExit;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+TEST(ProgramProcess, RegisterSwitchWritesTheDesktopEntryAndEnds) {
+    const TempDir dir;
+    QProcessEnvironment env = ScratchEnvironment(dir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const Outcome run = RunProgram(env, {QStringLiteral("-Register")});
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    QFile entry(QString::fromStdString(dir.File("data/applications/fantaro.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString exe = QFileInfo(QStringLiteral(FANTARO_EXE_PATH)).canonicalFilePath();
+    QStringList execLines;
+    for (const QString& line : QString::fromUtf8(entry.readAll()).split('\n')) {
+        if (line.startsWith(QLatin1String("Exec="))) execLines << line;
+    }
+    ASSERT_EQ(execLines.size(), 1);
+    EXPECT_TRUE(execLines.front().contains(exe)) << execLines.front().toStdString();
+}
+
+TEST(ProgramProcess, NoDisplayEndsWithOneLineOnStderr) {
+    const TempDir dir;
+    QProcessEnvironment env = ScratchEnvironment(dir);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    const Outcome run = RunProgram(env, {});
+    EXPECT_FALSE(run.crashed);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith('\n'));
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+}  // namespace
+}  // namespace fantaro

@@ -1,0 +1,211 @@
+// The main window as it first comes up: title, the welcome page, toolbar, status bar, the
+// View menu's bar toggles, and which pane holds the keyboard.
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QSplitter>
+#include <QToolButton>
+
+#include <array>
+#include <cstdlib>
+
+#include "AppFixture.h"
+#include "Input.h"
+#include "app/Resource.h"
+#include "canvas/FantaroView.h"
+#include "frame/MainFrame.h"
+#include "panel/qt/SliderForm.h"
+#include "platform/qt/ViewHost.h"
+
+namespace fantaro {
+namespace {
+
+using test::AppTest;
+using test::CountInk;
+
+using WindowTest = AppTest;
+
+struct Line {
+    int y;
+    bool bold;
+    const char* text;
+};
+constexpr std::array<Line, 7> kLines = {{
+    {20, false, "このデジタルアートツールは、"},
+    {60, false, "「ファイル」→「開く」メニューで画像を読み込んだら、"},
+    {100, false, "画像がアニメーションするように加工されます。"},
+    {140, true, "直接画像にマウスをドラッグして、文字などの図形を描けます。"},
+    {180, false, "こうすることによって元の画像が別のものに見えてきて、"},
+    {220, false, "アイデアを発想する手助けをします。"},
+    {260, false, "初めての方は画像を開いてスライダーを順に左端にしてみてください。"},
+}};
+constexpr int kLineX = 20;
+constexpr int kLineGap = 40;
+
+// The ink of one line of text drawn alone on white in the given weight.
+int InkOf(const QString& text, QFont font, bool bold) {
+    font.setBold(bold);
+    const QFontMetrics fm(font);
+    QImage page(fm.horizontalAdvance(text) + 20, fm.height() + 20, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(10, 10 + fm.ascent()), text);
+    }
+    return CountInk(page, page.rect());
+}
+
+int FirstInkRow(const QImage& image, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        if (CountInk(image, QRect(area.left(), y, area.width(), 1)) > 0) return y;
+    }
+    return -1;
+}
+
+TEST_F(WindowTest, StartsUntitledWithTheWelcomePage) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Title(), "無題 - Pelidor Fantaro 0.2");
+    EXPECT_TRUE(Canvas().m_image.empty());
+    EXPECT_FALSE(DriftingAtStart());
+
+    const QImage shown = GrabCanvas();
+    ASSERT_GT(shown.width(), 400);
+    ASSERT_GT(shown.height(), kLines.back().y + kLineGap);
+    // White page; ink only right of x = 20 and only in the seven bands that start at each y.
+    EXPECT_EQ(shown.pixel(shown.width() - 1, shown.height() - 1), qRgb(255, 255, 255));
+    EXPECT_EQ(CountInk(shown, QRect(0, 0, kLineX, shown.height())), 0);
+    EXPECT_EQ(CountInk(shown, QRect(0, 0, shown.width(), kLines[0].y)), 0);
+    EXPECT_EQ(CountInk(shown, QRect(0, kLines.back().y + kLineGap, shown.width(), shown.height())), 0);
+
+    const QFont font = Host().font();
+    for (const Line& line : kLines) {
+        SCOPED_TRACE(line.y);
+        const QRect band(0, line.y, shown.width(), kLineGap);
+        const int ink = CountInk(shown, band);
+        ASSERT_GT(ink, 0);
+        // (20, y) is the text's top-left corner: its first ink lies just below and right of it.
+        const QFontMetrics fm(font);
+        const int top = FirstInkRow(shown, band);
+        EXPECT_GE(top, line.y);
+        EXPECT_LT(top, line.y + fm.height() / 2);
+        EXPECT_GT(CountInk(shown, QRect(kLineX, line.y, fm.maxWidth(), kLineGap)), 0);
+        // Weight: the band's ink matches this line set in its own weight, not in the other.
+        const QString text = QString::fromUtf8(line.text);
+        const int normal = InkOf(text, font, false);
+        const int bold = InkOf(text, font, true);
+        ASSERT_GT(bold, normal + normal / 10) << "the font shows no difference between normal and bold";
+        const int own = line.bold ? bold : normal;
+        const int other = line.bold ? normal : bold;
+        EXPECT_LT(std::abs(ink - own), std::abs(ink - other)) << "ink " << ink << ", normal " << normal << ", bold " << bold;
+    }
+}
+
+TEST_F(WindowTest, ToolbarHasThreeEqualLabelledButtonsAndStatusBarIsIdle) {
+    ASSERT_TRUE(Start());
+    const std::array<std::pair<unsigned, const char*>, 3> buttons = {
+        {{ID_FILE_NEW, "新規"}, {ID_FILE_OPEN, "開く"}, {ID_APP_ABOUT, "ﾍﾙﾌﾟ"}}};
+    QWidget* first = nullptr;
+    int previousX = -1;
+    for (const auto& [id, label] : buttons) {
+        SCOPED_TRACE(label);
+        QAction* action = Frame().ToolbarAction(id);
+        ASSERT_NE(action, nullptr);
+        auto* button = qobject_cast<QToolButton*>(Frame().m_wndToolBar->widgetForAction(action));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text().toStdString(), label);
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_GT(button->x(), previousX) << "buttons out of order";
+        previousX = button->x();
+        if (first == nullptr) first = button;
+        EXPECT_EQ(button->size(), first->size());
+    }
+    int count = 0;
+    for (const QAction* action : Frame().m_wndToolBar->actions()) count += action->isSeparator() ? 0 : 1;
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Frame().toolBarArea(Frame().m_wndToolBar), Qt::TopToolBarArea);
+    EXPECT_EQ(Frame().MessageLabel()->text().toStdString(), "レディ");
+    EXPECT_TRUE(Frame().m_wndStatusBar->isVisible());
+}
+
+// The panel keeps its 250 pixels whatever the window's width; the canvas takes the rest and
+// shows the whole picture stretched to its new size.
+TEST_F(WindowTest, PanelKeepsItsWidthAndTheCanvasTakesTheRest) {
+    const cv::Mat picture = test::PatternImage(3, 4, 3);
+    ASSERT_TRUE(Start({WritePicture("p.png", picture)}));
+    QWidget* panel = Frame().m_wndSplitter->widget(0);
+    ASSERT_EQ(Frame().m_wndSplitter->widget(1), &Host());
+    for (const int width : {1100, 1400, 700}) {
+        SCOPED_TRACE(width);
+        Frame().resize(width, 700);
+        Settle();
+        ASSERT_EQ(Frame().width(), width);
+        EXPECT_EQ(panel->width(), 250);
+        EXPECT_EQ(Host().x() + Host().width(), Frame().m_wndSplitter->width());
+        const QImage shown = GrabCanvas();
+        EXPECT_EQ(shown.size(), Host().size());
+        EXPECT_EQ(shown.pixel(0, 0), test::ShownColour(picture, 0, 0));
+        EXPECT_EQ(shown.pixel(shown.width() - 1, shown.height() - 1), test::ShownColour(picture, 2, 3));
+    }
+}
+
+// Hiding a bar takes it away, unchecks its item and gives its room to the panes; showing it
+// brings all three back.
+TEST_F(WindowTest, ViewMenuTogglesTheBars) {
+    ASSERT_TRUE(Start());
+    struct Case {
+        unsigned id;
+        QWidget* bar;
+    };
+    for (const Case& c : {Case{ID_VIEW_TOOLBAR, Frame().m_wndToolBar}, Case{ID_VIEW_STATUS_BAR, Frame().m_wndStatusBar}}) {
+        SCOPED_TRACE(c.id);
+        QAction* item = Frame().MenuAction(c.id);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isChecked());
+        Settle();
+        const int height = Host().height();
+
+        item->trigger();
+        Settle();
+        EXPECT_FALSE(c.bar->isVisible());
+        EXPECT_FALSE(item->isChecked());
+        EXPECT_GT(Host().height(), height);
+
+        item->trigger();
+        Settle();
+        EXPECT_TRUE(c.bar->isVisible());
+        EXPECT_TRUE(item->isChecked());
+        EXPECT_EQ(Host().height(), height);
+    }
+}
+
+// F6 and Shift+F6 each move both the activation and the keyboard to the other pane.
+TEST_F(WindowTest, F6AndShiftF6SwitchPanes) {
+    ASSERT_TRUE(Start());
+    CView* panel = Frame().m_pSliderView;
+    CView* canvas = Frame().m_pCanvasView;
+    ASSERT_EQ(Frame().ActiveView(), panel);
+
+    const auto focusIn = [](QWidget* pane) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && (focus == pane || pane->isAncestorOf(focus));
+    };
+    for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        SCOPED_TRACE(mods == Qt::NoModifier ? "F6" : "Shift+F6");
+        test::KeyClick(&Frame(), Qt::Key_F6, mods);
+        EXPECT_EQ(Frame().ActiveView(), canvas);
+        EXPECT_TRUE(focusIn(&Host()));
+        test::KeyClick(&Frame(), Qt::Key_F6, mods);
+        EXPECT_EQ(Frame().ActiveView(), panel);
+        EXPECT_TRUE(focusIn(&Panel()));
+    }
+}
+
+}  // namespace
+}  // namespace fantaro
