@@ -141,8 +141,8 @@ inline unsigned VerticalIndex(unsigned d2) {
 // Moves noted by the walk and not yet made, column by column; each column's moves in row order,
 // closed by a row no picture reaches.
 struct PendingMoves {
-    static constexpr int kCapacity = 4096;
-    static constexpr int kMaxColumns = 32;
+    static constexpr int kCapacity = 8192;
+    static constexpr int kMaxColumns = 64;
     static constexpr std::uint32_t kEnd = 0xffffffffu;
 
     std::uint32_t row[kCapacity + kMaxColumns] = {};
@@ -161,7 +161,8 @@ struct PendingMoves {
 template <int CH>
 void Replay(PendingMoves& pending, unsigned char* data, long long rows, std::size_t ch, std::ptrdiff_t stride,
             const SourceOffsets& offsets) {
-    constexpr long long kBand = 48;  // rows: the pages of a band stay in the first-level TLB
+    // Tall bands: each column's run of moves ends in a mispredicted branch, so runs should be long.
+    constexpr long long kBand = 192;
     const int columns = pending.columns;
     int cursor[PendingMoves::kMaxColumns];
     long long lastRow = 0;

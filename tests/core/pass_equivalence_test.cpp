@@ -69,13 +69,15 @@ TEST(PassEquivalence, EveryShapeAndChannelCountOverTheParameterGrid) {
     }
 }
 
-// Every strength over a picture big enough for millions of draws: several windows of draws,
-// hits whose draws run past a window's end, and columns that wrap inside a word of hits.
-TEST(PassEquivalence, EveryShakeStrengthOnALargePicture) {
-    const Shape shape{"300x517", 300, 517};
-    for (int shake = 2; shake <= 10; ++shake) {
-        ExpectSamePasses(shape, 3, PassParams{shake, 0, 0}, 2, 0xdeadbeefu);
-        if (HasFatalFailure()) return;
+// Every strength over pictures big enough for a million draws: several windows of draws, hits
+// whose draws run past a window's end, columns that wrap inside a word of hits, and (tall)
+// more moves in a few columns than are held back at once.
+TEST(PassEquivalence, EveryShakeStrengthOnLargePictures) {
+    for (const Shape& shape : {Shape{"300x517", 300, 517}, Shape{"3000x41", 3000, 41}}) {
+        for (int shake = 2; shake <= 10; ++shake) {
+            ExpectSamePasses(shape, 3, PassParams{shake, 0, 0}, 2, 0xdeadbeefu);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 
