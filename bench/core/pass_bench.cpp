@@ -77,5 +77,20 @@ BENCHMARK_TEMPLATE(BM_Step, ShakeStep)->Name("Shake")->Apply([](auto* b) { StepS
 BENCHMARK_TEMPLATE(BM_Step, SwirlStep)->Name("Swirl")->Apply([](auto* b) { StepSizes(b, {1, -1, 2, -2}); });
 BENCHMARK_TEMPLATE(BM_Step, NoiseStep)->Name("Noise")->Apply([](auto* b) { StepSizes(b, {1000}); });
 
+// The plain steps, for the before-and-after of each.
+void ReferenceStepSizes(benchmark::internal::Benchmark* b, std::initializer_list<int> values) {
+    for (int v : values) b->Args({1920, 1080, v});
+    b->ArgNames({"cols", "rows", "value"})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK_TEMPLATE(BM_Step, test::ReferenceShakeStep)->Name("ReferenceShake")->Apply([](auto* b) {
+    ReferenceStepSizes(b, {6, 2});
+});
+BENCHMARK_TEMPLATE(BM_Step, test::ReferenceSwirlStep)->Name("ReferenceSwirl")->Apply([](auto* b) {
+    ReferenceStepSizes(b, {1, 2});
+});
+BENCHMARK_TEMPLATE(BM_Step, test::ReferenceNoiseStep)->Name("ReferenceNoise")->Apply([](auto* b) {
+    ReferenceStepSizes(b, {1000});
+});
+
 }  // namespace
 }  // namespace fantaro

@@ -30,7 +30,7 @@ const Shape kShapes[] = {
     {"very tall", 2500, 6}, {"64x48", 64, 48},       {"123x301", 123, 301},
 };
 
-const int kChannels[] = {1, 3, 4};
+const int kChannels[] = {1, 2, 3, 4};  // 2: any other count takes the generic copy
 
 std::string Describe(const Shape& shape, int channels, const PassParams& p) {
     return std::string(shape.name) + ", " + std::to_string(channels) + " ch, shake " +
