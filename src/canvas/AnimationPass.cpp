@@ -10,7 +10,6 @@
 #include "canvas/PassPixels.h"
 #include "platform/Simd.h"
 
-
 #if defined(__FAST_MATH__)
 #error "The swirl needs IEEE single-precision steps: build without -ffast-math."
 #endif
@@ -170,6 +169,7 @@ void NoiseStep(cv::Mat& image, int noise, CRandom& rng) {
     const Remainder byCol(cols);
     unsigned char* data = image.data;
     constexpr std::size_t kBuffer = 3072;
+    static_assert(kBuffer >= 3 * CV_CN_MAX, "a point's draws fit whatever the channel count");
     std::uint16_t draws[kBuffer];
     const std::size_t perPoint = 3 * ch;
     const std::size_t pointsPerFill = std::max<std::size_t>(1, kBuffer / perPoint);

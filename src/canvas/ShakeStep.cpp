@@ -15,9 +15,8 @@
 
 #include "canvas/AnimationPass.h"
 #include "canvas/PassPixels.h"
-#include "platform/Simd.h"
 #include "platform/Random.h"
-
+#include "platform/Simd.h"
 
 namespace fantaro {
 
