@@ -69,7 +69,7 @@ TEST(PassEquivalence, EveryShapeAndChannelCountOverTheParameterGrid) {
     }
 }
 
-// Every strength over pictures big enough for a million draws: several windows of draws, hits
+// Every strength over pictures of a few hundred thousand draws: many windows of draws, hits
 // whose draws run past a window's end, columns that wrap inside a word of hits, and (tall)
 // more moves in a few columns than are held back at once.
 TEST(PassEquivalence, EveryShakeStrengthOnLargePictures) {
