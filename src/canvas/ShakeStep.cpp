@@ -203,10 +203,11 @@ void Replay(PendingMoves& pending, unsigned char* data, long long rows, std::siz
 // picture is done, makes every noted move. The moves noted so far may be made at any time: every
 // later one comes after all of them in visiting order. Returns where the next move goes.
 template <int CH>
-int CloseColumn(PendingMoves& pending, int end, long long x, bool done, unsigned char* data, long long rows,
-                std::size_t ch, std::ptrdiff_t stride, const SourceOffsets& offsets) {
+[[gnu::noinline]] std::ptrdiff_t CloseColumn(PendingMoves& pending, std::ptrdiff_t end, long long x, bool done,
+                                             unsigned char* data, long long rows, std::size_t ch,
+                                             std::ptrdiff_t stride, const SourceOffsets& offsets) {
     pending.row[end++] = PendingMoves::kEnd;
-    pending.count = end;
+    pending.count = static_cast<int>(end);
     const bool adjacent = x == pending.firstX + pending.columns;
     if (done || !adjacent || pending.columns == PendingMoves::kMaxColumns || end >= PendingMoves::kCapacity) {
         Replay<CH>(pending, data, rows, ch, stride, offsets);
@@ -214,6 +215,18 @@ int CloseColumn(PendingMoves& pending, int end, long long x, bool done, unsigned
     }
     if (!done) pending.start[pending.columns++] = pending.count;
     return pending.count;
+}
+
+// A pixel given by its column and a row that may run past the column's end, placed again by its
+// index in visiting order. Kept out of line: the walk's loop needs its registers for the hits.
+struct Place {
+    long long x = 0;
+    long long y = 0;
+    long long index = 0;
+};
+[[gnu::noinline]] Place Locate(long long x, long long y, long long colLen) {
+    const long long index = (x - 2) * colLen + (y - 2);
+    return {2 + index / colLen, 2 + index % colLen, index};
 }
 
 // Runs the shake and returns how many draws it made.
@@ -241,7 +254,7 @@ std::uint64_t ShakeWalk(unsigned char* data, int rows, int cols, std::size_t run
     long long k = 2;
     long long next = 0;      // first entry not yet used
     std::uint64_t base = 0;  // draws before the window
-    int out = 0;             // where the next move is noted
+    std::ptrdiff_t out = 0;  // where the next move is noted
     for (;;) {
         for (std::size_t w = 0; w < kWords; ++w) {
             const auto first = static_cast<long long>(64 * w);
@@ -253,13 +266,13 @@ std::uint64_t ShakeWalk(unsigned char* data, int rows, int cols, std::size_t run
                 const long long q = first + t;
                 long long y = k + q;
                 if (__builtin_expect(y > yEnd, 0)) {
-                    const long long now = (x - 2) * colLen + (y - 2);
-                    if (now >= total) {
+                    const Place place = Locate(x, y, colLen);
+                    if (place.index >= total) {
                         CloseColumn<CH>(pending, out, x, true, data, rows, ch, stride, offsets);
-                        return base + static_cast<std::uint64_t>(q - (now - total));
+                        return base + static_cast<std::uint64_t>(q - (place.index - total));
                     }
-                    x = 2 + now / colLen;
-                    y = 2 + now % colLen;
+                    x = place.x;
+                    y = place.y;
                     k = y - q;
                     out = CloseColumn<CH>(pending, out, x, false, data, rows, ch, stride, offsets);
                 }
