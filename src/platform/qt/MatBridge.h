@@ -10,7 +10,8 @@ namespace fantaro {
 // Stretches the whole image over target (nearest neighbour, width and height scaled apart,
 // row 0 at the top). Channels are blue, green, red[, alpha]: alpha is ignored, one channel
 // is shown grey. The work is proportional to the target's size, not the image's.
-// ASSUMPTION: image is 8 bits per channel with 1, 3 or 4 channels; target is Format_RGB32.
+// ASSUMPTION: image is 8 bits per channel with 1, 3 or 4 channels; target holds 32-bit pixels
+// (RGB32, or ARGB32_Premultiplied: every pixel written is opaque).
 void StretchToImage(const cv::Mat& image, QImage& target);
 
 // Convenience for tests and tools: the image stretched to a new w x h RGB32 QImage.
