@@ -2,6 +2,19 @@
 
 namespace fantaro {
 
+namespace {
+
+// Lane j holds the state after j + 1 draws from state.
+template <std::size_t N>
+void SeedLanes(std::uint32_t state, std::uint32_t (&lanes)[N]) {
+    for (std::size_t j = 0; j < N; ++j) {
+        state = state * CRandom::kMul + CRandom::kInc;
+        lanes[j] = state;
+    }
+}
+
+}  // namespace
+
 RandomJump JumpCoefficients(std::uint64_t k) { return JumpAhead(k); }
 
 void CRandom::Skip(std::uint64_t n) {
@@ -15,11 +28,7 @@ std::uint32_t FillDraws(std::uint32_t state, std::uint16_t* out, std::size_t n) 
     constexpr std::size_t kLanes = 8;
     constexpr RandomJump kStep = JumpAhead(kLanes);
     std::uint32_t lanes[kLanes];
-    std::uint32_t x = state;
-    for (std::size_t j = 0; j < kLanes; ++j) {
-        x = x * CRandom::kMul + CRandom::kInc;
-        lanes[j] = x;
-    }
+    SeedLanes(state, lanes);
     std::size_t i = 0;
     for (; i + kLanes <= n; i += kLanes) {
         for (std::size_t j = 0; j < kLanes; ++j) {
@@ -37,11 +46,7 @@ void CDrawWindow::Start(std::uint32_t state) {
     constexpr std::size_t kLanes = 64;
     constexpr RandomJump kStep = JumpAhead(kLanes);
     std::uint32_t lanes[kLanes];
-    std::uint32_t x = state;
-    for (std::size_t j = 0; j < kLanes; ++j) {
-        x = x * CRandom::kMul + CRandom::kInc;
-        lanes[j] = x;
-    }
+    SeedLanes(state, lanes);
     for (std::size_t i = 0; i < kSize; i += kLanes) {
         for (std::size_t j = 0; j < kLanes; ++j) {
             m_lo[i + j] = static_cast<std::uint16_t>(lanes[j]);
