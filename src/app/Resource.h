@@ -14,7 +14,6 @@ inline constexpr const char* kUntitled = "無題";
 inline constexpr const char* kIdleMessage = "レディ";
 inline constexpr const char* kHelpFileName = "Fantaro.chm";
 inline constexpr const char* kRegistryDeleted = "レジストリを削除しました。";
-inline constexpr const char* kCreateFailed = "空のドキュメントの作成に失敗しました。";
 
 // A command's prompt (status bar) and tooltip, from the string table.
 struct CommandString {

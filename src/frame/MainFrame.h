@@ -42,7 +42,6 @@ public:
     [[nodiscard]] CSliderForm* SliderForm() const { return m_sliderForm; }
     [[nodiscard]] QAction* MenuAction(unsigned id) const;
     [[nodiscard]] QAction* ToolbarAction(unsigned id) const;
-    [[nodiscard]] QLabel* IndicatorLabel(int index) const { return m_indicators.at(static_cast<size_t>(index)); }
     [[nodiscard]] QLabel* MessageLabel() const { return m_messageLabel; }
 
     // Opens each dropped file in turn; set by the application.

@@ -32,7 +32,6 @@ public:
     [[nodiscard]] const std::string& GetPathName() const { return m_strPathName; }
     // Also makes the file's name the title.
     void SetPathName(const std::string& path);
-    void ClearPathName() { m_strPathName.clear(); }
     [[nodiscard]] const std::string& GetTitle() const { return m_strTitle; }
     void SetTitle(const std::string& title);
 
