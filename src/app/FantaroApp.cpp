@@ -6,8 +6,6 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include <filesystem>
-
 #include "app/AboutDlg.h"
 #include "app/Resource.h"
 #include "canvas/FantaroDoc.h"
@@ -35,24 +33,18 @@ std::string ReadResource(const char* path) {
 }
 
 DesktopIcons Icons() {
-    InitResources();
     return DesktopIcons{ReadResource(":/icons/fantaro.svg"), ReadResource(":/icons/fantaro-document.svg")};
 }
 
-std::string ExePath() {
-    std::error_code ec;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : path.string();
-}
-
-}  // namespace
-
+// Writes the desktop registration of the document type for the running executable.
 void RegisterDocumentType() {
     const std::string dataHome = ResolveDataHome();
     if (dataHome.empty()) return;
-    const DesktopStatus status = RegisterDesktop(dataHome, ExePath(), Icons());
+    const DesktopStatus status = RegisterDesktop(dataHome, ExecutablePath(), Icons());
     RefreshCaches(dataHome, status);
 }
+
+}  // namespace
 
 CFantaroApp::CFantaroApp() { InitResources(); }
 

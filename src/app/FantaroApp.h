@@ -48,7 +48,4 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
 };
 
-// Writes the desktop registration of the document type for the running executable.
-void RegisterDocumentType();
-
 }  // namespace fantaro

@@ -11,11 +11,15 @@ std::string& FolderBuffer() {
     return folder;
 }
 
-const std::string& GetExeFolder() {
-    std::string& folder = FolderBuffer();
+std::string ExecutablePath() {
     std::array<char, 4096> buf{};
     const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    std::string exe = n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : std::string();
+    return n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : std::string();
+}
+
+const std::string& GetExeFolder() {
+    std::string& folder = FolderBuffer();
+    std::string exe = ExecutablePath();
     if (exe.empty()) {
         // No /proc: the working folder is the best guess we have.
         std::array<char, 4096> cwd{};

@@ -7,6 +7,9 @@ namespace fantaro {
 // the folder of the last file chosen in File > Open after RememberFolder.
 std::string& FolderBuffer();
 
+// The running executable's absolute path; empty when the system cannot tell.
+[[nodiscard]] std::string ExecutablePath();
+
 // Puts the executable's folder, with its trailing '/', into the folder buffer and returns it.
 const std::string& GetExeFolder();
 

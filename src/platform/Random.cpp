@@ -15,10 +15,8 @@ void SeedLanes(std::uint32_t state, std::uint32_t (&lanes)[N]) {
 
 }  // namespace
 
-RandomJump JumpCoefficients(std::uint64_t k) { return JumpAhead(k); }
-
 void CRandom::Skip(std::uint64_t n) {
-    const RandomJump j = JumpCoefficients(n);
+    const RandomJump j = JumpAhead(n);
     m_state = j.a * m_state + j.c;
 }
 

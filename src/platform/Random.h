@@ -37,9 +37,6 @@ struct RandomJump {
     std::uint32_t a = 1u;
     std::uint32_t c = 0u;
 };
-[[nodiscard]] RandomJump JumpCoefficients(std::uint64_t k);
-
-// The same, usable in constant expressions.
 constexpr RandomJump JumpAhead(std::uint64_t k) {
     // Square-and-multiply over the affine map x -> kMul * x + kInc.
     RandomJump result;

@@ -7,29 +7,11 @@
 #include "canvas/FantaroView.h"
 #include "panel/Filters.h"
 #include "platform/Random.h"
+#include "support/FakeWnd.h"
 #include "support/Fixtures.h"
 
 namespace fantaro::test {
 namespace {
-
-// A window of fixed client size that ignores everything else.
-class PlainWnd : public IWnd {
-public:
-    void SetTimer(unsigned, unsigned) override {}
-    void KillTimer(unsigned) override {}
-    void Invalidate() override {}
-    [[nodiscard]] CRect GetClientRect() const override { return m_rect; }
-    CRect m_rect;
-};
-
-// Restores the process's generator, which the in-process canvas draws from.
-class SavedRandom {
-public:
-    ~SavedRandom() { ProcessRandom().SetState(m_state); }
-
-private:
-    std::uint32_t m_state = ProcessRandom().State();
-};
 
 const std::vector<std::string> kSteps = {
     "--interval", "600", "--ticks", "10",    // 200 ms counted, no pass
@@ -45,7 +27,7 @@ const std::vector<std::string> kSteps = {
 // The same steps, driven straight through the canvas as the window would.
 cv::Mat DriveCanvas(const std::string& input) {
     ProcessRandom().SetState(1u);
-    PlainWnd wnd;
+    FakeWnd wnd;
     CFantaroDoc doc;
     CFantaroView view;
     view.AttachWnd(&wnd);
@@ -55,7 +37,7 @@ cv::Mat DriveCanvas(const std::string& input) {
     view.m_nSwirl = 0;
     view.m_nNoise = 0;
     doc.OnOpenDocument(input);
-    wnd.m_rect = CRect{0, 0, view.m_image.cols, view.m_image.rows};
+    wnd.client = CRect{0, 0, view.m_image.cols, view.m_image.rows};
     const auto ticks = [&view](int n) {
         for (int i = 0; i < n; ++i) view.OnTimer(ANIMATION_TIMER_ID);
     };
@@ -69,7 +51,7 @@ cv::Mat DriveCanvas(const std::string& input) {
     view.m_nNoise = 40;
     view.m_nInterval = 40;
     ticks(6);
-    wnd.m_rect = CRect{0, 0, 200, 100};
+    wnd.client = CRect{0, 0, 200, 100};
     view.OnLButtonDown({10, 10});
     view.OnMouseMove({150, 80});
     view.OnMouseMove({199, 99});
@@ -86,7 +68,7 @@ cv::Mat DriveCanvas(const std::string& input) {
 }
 
 TEST(RenderMatchesCanvas, SameStepsSamePicture) {
-    SavedRandom saved;
+    const ScopedProcessRandom saved(ProcessRandom().State());
     for (const int channels : {1, 3, 4}) {
         SCOPED_TRACE(channels);
         TempDir dir;
