@@ -32,6 +32,11 @@ std::string ReadResource(const char* path) {
     return file.readAll().toStdString();
 }
 
+QString FileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return QFile::decodeName(QByteArray::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1)));
+}
+
 DesktopIcons Icons() {
     return DesktopIcons{ReadResource(":/icons/fantaro.svg"), ReadResource(":/icons/fantaro-document.svg")};
 }
@@ -104,6 +109,15 @@ void CFantaroApp::CreateFrame() {
     };
     m_document->m_promptSaveAs = [frame](const std::string& suggested) {
         return ShowSaveDocumentDialog(frame, suggested, FolderBuffer());
+    };
+    m_document->m_confirmReplace = [frame](const std::string& path) {
+        const QString text = QString::fromUtf8(kSaveReplaceQuestion).arg(FileNameOf(path));
+        return QMessageBox::question(frame, QString::fromUtf8(kAppName), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    m_document->m_reportSaveProblem = [frame](const std::string& path, CDocument::SaveProblem problem) {
+        const char* text = problem == CDocument::SaveProblem::NotAnEmptyDocument ? kSaveRefused : kSaveFailed;
+        QMessageBox::warning(frame, QString::fromUtf8(kAppName), QString::fromUtf8(text).arg(FileNameOf(path)));
     };
     m_template->activateFrame = [frame] {
         frame->raise();

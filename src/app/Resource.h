@@ -14,6 +14,11 @@ inline constexpr const char* kUntitled = "無題";
 inline constexpr const char* kIdleMessage = "レディ";
 inline constexpr const char* kHelpFileName = "Fantaro.chm";
 inline constexpr const char* kRegistryDeleted = "レジストリを削除しました。";
+// Ctrl+S never writes over a file with content; these name the exact file concerned.
+inline constexpr const char* kSaveReplaceQuestion = "%1 は既に存在します。\n置き換えますか?";
+inline constexpr const char* kSaveRefused =
+    "%1 は Fantaro の文書ではないため、上書きできません。\n別の名前を指定してください。";
+inline constexpr const char* kSaveFailed = "%1 を保存できませんでした。\n別の場所を指定してください。";
 
 // A command's prompt (status bar) and tooltip, from the string table.
 struct CommandString {

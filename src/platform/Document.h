@@ -38,13 +38,20 @@ public:
     // Asks where to save; nullopt when the user cancels.
     using SaveAsPrompt = std::function<std::optional<std::string>(const std::string& suggestedName)>;
     // Ctrl+S. Saving writes an empty document, so it only ever goes to a document file of our
-    // own type: any other path name (a picture opened by the framework) is never written over,
-    // and the user is asked for a ".fntr" file instead. True when a file was written.
+    // own type that is missing or already empty: a picture, whatever its name, a file with
+    // content and a symbolic link are never written, and the user is asked for a ".fntr" file
+    // instead. True when a file was written.
     bool DoFileSave(const SaveAsPrompt& askPath);
 
-    // Handles Ctrl+S through m_promptSaveAs.
+    // Handles Ctrl+S through the prompts below.
     bool OnCmdMsg(unsigned id) override;
     SaveAsPrompt m_promptSaveAs;
+    // Asked, with the exact path that would be written, before an existing empty document file
+    // is replaced; true to replace. Unset means yes.
+    std::function<bool(const std::string& path)> m_confirmReplace;
+    enum class SaveProblem { NotAnEmptyDocument, WriteFailed };
+    // Told why a chosen path was not written; the user is then asked again. Unset ends the save.
+    std::function<void(const std::string& path, SaveProblem problem)> m_reportSaveProblem;
 
     // Called whenever the title changes, so the frame can compose its caption.
     std::function<void()> onTitleChanged;
@@ -58,5 +65,9 @@ private:
 // The document file's extension, and whether a path names such a file.
 inline constexpr const char* kDocumentExtension = ".fntr";
 [[nodiscard]] bool IsDocumentFile(const std::string& path);
+
+// What saving an (empty) document may do to the file at path, seen without following links.
+enum class SaveTarget { Missing, EmptyFile, Occupied };
+[[nodiscard]] SaveTarget InspectSaveTarget(const std::string& path);
 
 }  // namespace fantaro

@@ -218,16 +218,81 @@ TEST(Save, CancelWritesNothing) {
     }
 }
 
-TEST(Save, DocumentFileIsSavedWithoutAsking) {
+// Only an empty document file is rewritten in place; one with content is a picture or someone
+// else's file under our name, and asks (see the widget tests).
+TEST(Save, EmptyDocumentFileIsSavedWithoutAsking) {
     App app;
     const std::string docPath = app.dir.File("mine.fntr");
-    std::ofstream(docPath) << "left over";
+    std::ofstream{docPath};
     app.doc.SetPathName(docPath);
     EXPECT_TRUE(app.doc.DoFileSave([](const std::string&) -> std::optional<std::string> {
         ADD_FAILURE() << "asked where to save a document file";
         return std::nullopt;
     }));
     EXPECT_EQ(fs::file_size(docPath), 0u);
+}
+
+// The questions name the file that will be written: ".fntr" is added first, a missing file is
+// written without a question, an empty one only after "replace?", and a file with content is
+// refused with the reason before the user is asked again.
+TEST(Save, QuestionsNameTheFileThatIsWritten) {
+    const struct {
+        const char* name;
+        const char* chosen;
+        const char* existing;  // content of chosen + ".fntr" before saving; nullptr: missing
+        bool replace;          // the answer to "replace?"
+        const char* questions;
+        bool written;
+    } cases[] = {
+        {"typed a picture's name", "a.png", nullptr, true, "ask", true},
+        {"document file exists, empty", "old", "", true, "ask replace:old.fntr", true},
+        {"empty, answered no", "old", "", false, "ask replace:old.fntr ask", false},
+        {"document file with content", "full", "data", true, "ask refused:full.fntr ask", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app;
+        app.tmpl.OpenDocumentFile(app.pathA);
+        const std::string pictureBytes = ReadFile(app.pathA);
+        const std::string target = app.dir.File(std::string(c.chosen) + ".fntr");
+        if (c.existing != nullptr) std::ofstream(target) << c.existing;
+        std::string questions;
+        auto note = [&](const std::string& what) { questions += (questions.empty() ? "" : " ") + what; };
+        const auto name = [](const std::string& path) { return fs::path(path).filename().string(); };
+        app.doc.m_confirmReplace = [&](const std::string& path) {
+            note("replace:" + name(path));
+            return c.replace;
+        };
+        app.doc.m_reportSaveProblem = [&](const std::string& path, CDocument::SaveProblem problem) {
+            EXPECT_EQ(problem, CDocument::SaveProblem::NotAnEmptyDocument);
+            note("refused:" + name(path));
+        };
+        int asked = 0;
+        const bool saved = app.doc.DoFileSave([&](const std::string&) -> std::optional<std::string> {
+            note("ask");
+            if (asked++ > 0) return std::nullopt;
+            return app.dir.File(c.chosen);
+        });
+        EXPECT_EQ(saved, c.written);
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(ReadFile(app.pathA), pictureBytes);
+        EXPECT_EQ(ReadFile(target), c.written ? "" : (c.existing ? c.existing : ""));
+        EXPECT_EQ(fs::exists(target), c.written || c.existing != nullptr);
+    }
+}
+
+TEST(Save, WriteFailureIsReportedAndLeavesNothing) {
+    App app;
+    const std::string folder = app.dir.File("missing-folder");
+    std::vector<CDocument::SaveProblem> problems;
+    app.doc.m_reportSaveProblem = [&](const std::string&, CDocument::SaveProblem p) { problems.push_back(p); };
+    int asked = 0;
+    EXPECT_FALSE(app.doc.DoFileSave([&](const std::string&) -> std::optional<std::string> {
+        if (asked++ > 0) return std::nullopt;
+        return folder + "/x.fntr";
+    }));
+    EXPECT_EQ(problems, std::vector<CDocument::SaveProblem>{CDocument::SaveProblem::WriteFailed});
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 }  // namespace

@@ -66,6 +66,59 @@ TEST_F(CommandTest, CtrlSNeverWritesOverThePicture) {
     }
 }
 
+// Ctrl+S on whatever the document names: only a missing or empty document file is written
+// without a question; a picture under any name, or a link to one, is left alone and the user is
+// asked for a new document file instead. The link itself stays a link.
+TEST_F(CommandTest, CtrlSWritesOnlyAnEmptyDocumentFile) {
+    const cv::Mat picture = PatternImage(6, 6, 3);
+    const struct {
+        const char* name;
+        const char* opened;  // what the document names; may be a link to photo.png
+        bool link;
+        bool empty;
+        bool asks;
+    } cases[] = {
+        {"picture named as a document", "pic.fntr", false, false, true},
+        {"upper-case name", "PIC.FNTR", false, false, true},
+        {"link to a picture", "link.fntr", true, false, true},
+        {"empty document file", "mine.fntr", false, true, false},
+        {"picture by path", "photo.png", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string photo = WritePicture("photo.png", picture);
+        const std::string opened = m_dir.File(c.opened);
+        if (c.link) {
+            fs::create_symlink(photo, opened);
+        } else if (c.empty) {
+            std::ofstream{opened};
+        } else if (opened != photo) {
+            fs::copy_file(photo, opened, fs::copy_options::overwrite_existing);
+        }
+        const std::string photoBytes = ReadFile(photo);
+        const std::string openedBytes = ReadFile(opened);
+        ASSERT_TRUE(Start({opened}));
+        const std::string chosen = m_dir.File("new.fntr");
+        int asked = 0;
+        Doc().m_promptSaveAs = [&](const std::string&) -> std::optional<std::string> {
+            ++asked;
+            return chosen;
+        };
+        test::KeyClick(&Frame(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(asked, c.asks ? 1 : 0);
+        EXPECT_EQ(ReadFile(photo), photoBytes);
+        EXPECT_EQ(ReadFile(opened), openedBytes);
+        EXPECT_EQ(fs::is_symlink(opened), c.link);
+        EXPECT_EQ(fs::exists(chosen), c.asks);
+        if (c.asks) {
+            EXPECT_EQ(fs::file_size(chosen), 0u);
+        }
+        Stop();
+        fs::remove_all(m_dir.Path());
+        fs::create_directories(m_dir.Path());
+    }
+}
+
 // Undo, cut, copy and paste in both their key forms, and F1, in either pane: no title,
 // picture, slider or pane changes.
 TEST_F(CommandTest, EditKeysAndF1ChangeNothing) {

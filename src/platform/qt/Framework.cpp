@@ -51,6 +51,8 @@ std::optional<std::string> ShowSaveDocumentDialog(QWidget* parent, const std::st
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("Pelidor Fantaro Files (*.fntr)"));
     dialog.setDefaultSuffix(QStringLiteral("fntr"));
+    // The document asks before replacing, about the very file it will write.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.selectFile(QString::fromStdString(suggestedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
