@@ -4,7 +4,7 @@
 #include <opencv2/core.hpp>
 
 #include "canvas/FantaroView.h"
-#include "panel/Filters.h"
+#include "pixels/Filters.h"
 
 namespace fantaro {
 namespace {

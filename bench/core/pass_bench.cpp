@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "canvas/AnimationPass.h"
+#include "pixels/AnimationPass.h"
 #include "platform/Random.h"
 #include "support/ReferencePass.h"
 

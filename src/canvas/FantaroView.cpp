@@ -2,10 +2,10 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "canvas/AnimationPass.h"
+#include "pixels/AnimationPass.h"
 #include "canvas/FantaroDoc.h"
-#include "canvas/ImageLoad.h"
-#include "panel/Filters.h"
+#include "pixels/ImageLoad.h"
+#include "pixels/Filters.h"
 #include "platform/Random.h"
 
 namespace fantaro {

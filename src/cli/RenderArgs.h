@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/Filters.h"
+#include "pixels/Filters.h"
 #include "platform/Wnd.h"
 
 namespace fantaro {

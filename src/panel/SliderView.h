@@ -2,7 +2,7 @@
 #include <array>
 #include <functional>
 
-#include "panel/Filters.h"
+#include "pixels/Filters.h"
 #include "platform/Controls.h"
 #include "platform/View.h"
 

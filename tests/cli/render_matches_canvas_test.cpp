@@ -5,7 +5,7 @@
 #include "RenderProcess.h"
 #include "canvas/FantaroDoc.h"
 #include "canvas/FantaroView.h"
-#include "panel/Filters.h"
+#include "pixels/Filters.h"
 #include "platform/Random.h"
 #include "support/FakeWnd.h"
 #include "support/Fixtures.h"

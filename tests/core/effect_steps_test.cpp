@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "canvas/AnimationPass.h"
+#include "pixels/AnimationPass.h"
 #include "support/FakeWnd.h"
 #include "support/Fixtures.h"
 

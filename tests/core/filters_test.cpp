@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "canvas/FantaroView.h"
-#include "panel/Filters.h"
+#include "pixels/Filters.h"
 #include "support/Fixtures.h"
 
 namespace fantaro {

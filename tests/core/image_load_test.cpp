@@ -8,7 +8,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "canvas/ImageLoad.h"
+#include "pixels/ImageLoad.h"
 #include "support/Fixtures.h"
 
 namespace fantaro {

@@ -3,7 +3,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "panel/Filters.h"
+#include "pixels/Filters.h"
 #include "support/Fixtures.h"
 
 namespace fantaro {

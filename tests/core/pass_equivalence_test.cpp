@@ -7,7 +7,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "canvas/AnimationPass.h"
+#include "pixels/AnimationPass.h"
 #include "platform/Random.h"
 #include "support/Fixtures.h"
 #include "support/ReferencePass.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "canvas/FantaroView.h"
-#include "panel/Filters.h"
+#include "pixels/Filters.h"
 #include "panel/SliderView.h"
 
 namespace fantaro {

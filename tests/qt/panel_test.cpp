@@ -9,7 +9,7 @@
 #include "Input.h"
 #include "canvas/FantaroView.h"
 #include "frame/MainFrame.h"
-#include "panel/Filters.h"
+#include "pixels/Filters.h"
 #include "panel/qt/SliderForm.h"
 
 namespace fantaro {

@@ -1,7 +1,7 @@
 #pragma once
 #include <opencv2/core.hpp>
 
-#include "canvas/AnimationPass.h"
+#include "pixels/AnimationPass.h"
 #include "platform/Random.h"
 
 namespace fantaro::test {

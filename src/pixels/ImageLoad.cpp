@@ -1,4 +1,4 @@
-#include "canvas/ImageLoad.h"
+#include "pixels/ImageLoad.h"
 
 #include <opencv2/imgcodecs.hpp>
 

@@ -1,4 +1,4 @@
-#include "panel/Filters.h"
+#include "pixels/Filters.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,13 +1,13 @@
 // The swirl and noise steps of the animation pass, and the pass itself. The shake step has its
 // own file.
-#include "canvas/AnimationPass.h"
+#include "pixels/AnimationPass.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
-#include "canvas/PassPixels.h"
+#include "pixels/PassPixels.h"
 #include "platform/Simd.h"
 
 #if defined(__FAST_MATH__)

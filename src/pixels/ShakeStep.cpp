@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "canvas/AnimationPass.h"
-#include "canvas/PassPixels.h"
+#include "pixels/AnimationPass.h"
+#include "pixels/PassPixels.h"
 #include "platform/Random.h"
 #include "platform/Simd.h"
 
