@@ -56,6 +56,8 @@ QImage DirectTarget(QPainter& painter, int cx, int cy) {
 void CQtDC::DrawImage(const cv::Mat& image, int cx, int cy) {
     if (cx <= 0 || cy <= 0) return;
     // Straight into the surface where possible: a frame-sized copy fewer, 50 times a second.
+    // This ignores the painter's clip and composition, which is only safe while the canvas host
+    // is opaque, has no child widgets and repaints its whole client every time (see CViewHost).
     // The stretch writes opaque pixels, so a premultiplied surface is fine as well.
     QImage direct = DirectTarget(m_painter, cx, cy);
     if (!direct.isNull()) {

@@ -11,6 +11,9 @@ class CView;
 
 // A widget that hosts a Qt-free view: paint, timers, mouse and size go to the view's
 // handlers, and the view's window interface is implemented on this widget.
+// Keep it opaque, childless and fully repainted on every paint: CQtDC::DrawImage writes the
+// picture straight into the backing store past the painter's clip, so a child widget or a
+// partial repaint here would be painted over.
 class CViewHost : public QWidget, public IWnd {
     Q_OBJECT
 public:
