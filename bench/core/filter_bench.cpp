@@ -4,7 +4,7 @@
 #include <opencv2/core.hpp>
 
 #include "canvas/FantaroView.h"
-#include "pixels/Filters.h"
+#include "panel/PanelControls.h"
 
 namespace fantaro {
 namespace {
@@ -23,7 +23,7 @@ void BM_Filter(benchmark::State& state, Filter filter) {
     canvas.m_image.create(kRows, kCols, CV_8UC3);
     FillPicture(canvas.m_image);
     for (auto _ : state) {
-        ApplyFilter(canvas, filter);
+        ApplyFilter(canvas.m_image, filter);
         benchmark::DoNotOptimize(canvas.m_image.data);
         benchmark::ClobberMemory();
     }

@@ -4,8 +4,8 @@
 
 #include "pixels/AnimationPass.h"
 #include "canvas/FantaroDoc.h"
-#include "pixels/ImageLoad.h"
 #include "pixels/Filters.h"
+#include "pixels/ImageLoad.h"
 #include "platform/Random.h"
 
 namespace fantaro {
@@ -24,13 +24,9 @@ CFantaroView::~CFantaroView() { ReleaseImage(); }
 
 CFantaroDoc* CFantaroView::GetFantaroDoc() const { return dynamic_cast<CFantaroDoc*>(GetDocument()); }
 
-bool CFantaroView::HasImage() const {
-    return m_image.data != nullptr && static_cast<long long>(m_image.rows) * m_image.cols != 0;
-}
+bool CFantaroView::HasImage() const { return !m_image.empty(); }
 
-void CFantaroView::ReleaseImage() {
-    if (HasImage()) m_image.release();
-}
+void CFantaroView::ReleaseImage() { m_image.release(); }
 
 void CFantaroView::OnUpdate(CView* sender, long hint) {
     (void)sender;
@@ -110,9 +106,6 @@ void CFantaroView::OnDestroy() {
     if (GetWnd() != nullptr) GetWnd()->KillTimer(ANIMATION_TIMER_ID);
 }
 
-void CFantaroView::ApplyGamma(float fGamma) {
-    const GammaTable table = MakeGammaTable(fGamma);
-    ApplyLookup(m_image, table);
-}
+void CFantaroView::ApplyGamma(float fGamma) { ApplyLookup(m_image, MakeGammaTable(fGamma)); }
 
 }  // namespace fantaro

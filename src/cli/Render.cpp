@@ -17,7 +17,7 @@
 #include "cli/HeadlessWnd.h"
 #include "cli/OutputFile.h"
 #include "cli/RenderArgs.h"
-#include "panel/SliderView.h"
+#include "panel/PanelControls.h"
 
 namespace fantaro {
 
@@ -38,19 +38,9 @@ std::string InputProblem(const std::string& path) {
     return {};
 }
 
-void SetParameter(CFantaroView& view, StepKind kind, int value) {
-    // The sliders in panel order: speed, shake, swirl, noise.
-    const size_t index = kind == StepKind::Interval ? 0 : kind == StepKind::Shake ? 1
-                         : kind == StepKind::Swirl  ? 2 : 3;
-    view.*kSliderSpecs[index].param = value;
-}
-
 void ApplyStep(CFantaroView& view, HeadlessWnd& wnd, const RenderStep& step) {
     switch (step.kind) {
-        case StepKind::Interval:
-        case StepKind::Shake:
-        case StepKind::Swirl:
-        case StepKind::Noise: SetParameter(view, step.kind, step.value); break;
+        case StepKind::Parameter: view.*step.slider->param = step.value; break;
         case StepKind::Ticks:
             for (int i = 0; i < step.value; ++i) view.OnTimer(ANIMATION_TIMER_ID);
             break;
@@ -60,7 +50,7 @@ void ApplyStep(CFantaroView& view, HeadlessWnd& wnd, const RenderStep& step) {
                 if (view.m_nElapsed == 0) ++done;
             }
             break;
-        case StepKind::Filter: ApplyFilter(view, step.filter); break;
+        case StepKind::Filter: ApplyFilter(view.m_image, step.filter); break;
         case StepKind::Stroke:
             view.OnLButtonDown(step.points.front());
             for (size_t i = 1; i < step.points.size(); ++i) view.OnMouseMove(step.points[i]);
@@ -82,7 +72,7 @@ int Render(const RenderArgs& args) {
     CFantaroView view;
     view.AttachWnd(&wnd);
     doc.AddView(&view);
-    for (const SliderSpec& slider : kSliderSpecs) view.*slider.param = slider.start;
+    SetStartParameters(view);
     {
         QuietStderr quiet;
         doc.OnOpenDocument(args.input);

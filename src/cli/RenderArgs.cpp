@@ -1,49 +1,50 @@
 #include "cli/RenderArgs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <optional>
 #include <utility>
 
 #include "canvas/FantaroView.h"
-#include "panel/SliderView.h"
 
 namespace fantaro {
 
 namespace {
 
-struct OptionSpec {
+// The options that are not a slider's; the sliders' options come from kSliders.
+struct OptionDef {
     const char* name;
     StepKind kind;
 };
-constexpr OptionSpec kOptions[] = {
-    {"--interval", StepKind::Interval}, {"--shake", StepKind::Shake},
-    {"--swirl", StepKind::Swirl},       {"--noise", StepKind::Noise},
-    {"--ticks", StepKind::Ticks},       {"--passes", StepKind::Passes},
-    {"--filter", StepKind::Filter},     {"--stroke", StepKind::Stroke},
-    {"--canvas", StepKind::Canvas},
+constexpr OptionDef kOptions[] = {
+    {"--ticks", StepKind::Ticks},   {"--passes", StepKind::Passes}, {"--filter", StepKind::Filter},
+    {"--stroke", StepKind::Stroke}, {"--canvas", StepKind::Canvas},
 };
 
-struct FilterName {
-    const char* name;
-    Filter filter;
+// The option that arg names: its kind and, for a parameter, its slider; nullopt when none.
+struct FoundOption {
+    StepKind kind;
+    const SliderDef* slider;
 };
-constexpr FilterName kFilterNames[] = {
-    {"blur", Filter::Blur},
-    {"contrast-up", Filter::ContrastUp},
-    {"contrast-down", Filter::ContrastDown},
-    {"negative", Filter::Negative},
-    {"unsharp", Filter::Unsharp},
-};
-
-// The slider whose range a parameter option obeys.
-const SliderSpec& SliderFor(StepKind kind) {
-    switch (kind) {
-        case StepKind::Shake: return kSliderSpecs[1];
-        case StepKind::Swirl: return kSliderSpecs[2];
-        case StepKind::Noise: return kSliderSpecs[3];
-        default: return kSliderSpecs[0];
+std::optional<FoundOption> FindOption(const std::string& arg) {
+    for (const SliderDef& s : kSliders) {
+        if (arg == s.option) return FoundOption{StepKind::Parameter, &s};
     }
+    for (const OptionDef& o : kOptions) {
+        if (arg == o.name) return FoundOption{o.kind, nullptr};
+    }
+    return std::nullopt;
+}
+
+// The renderer's filter names joined by separator, the last one by lastSeparator.
+std::string FilterNames(const char* separator, const char* lastSeparator) {
+    std::string names;
+    for (size_t i = 0; i < kFilters.size(); ++i) {
+        if (i > 0) names += i + 1 == kFilters.size() ? lastSeparator : separator;
+        names += kFilters[i].name;
+    }
+    return names;
 }
 
 // A whole number in decimal, nothing before or after it. Overflow saturates, so that it reads
@@ -77,14 +78,13 @@ std::string ParseCount(RenderStep& step, const std::string& option, const std::s
 }
 
 std::string ParseFilter(RenderStep& step, const std::string& option, const std::string& value) {
-    for (const FilterName& f : kFilterNames) {
+    for (const FilterDef& f : kFilters) {
         if (value == f.name) {
             step.filter = f.filter;
             return {};
         }
     }
-    return Prefix(option, value) +
-           "unknown filter; one of blur, contrast-up, contrast-down, negative, unsharp";
+    return Prefix(option, value) + "unknown filter; one of " + FilterNames(", ", ", ");
 }
 
 std::string ParseCanvas(RenderStep& step, const std::string& option, const std::string& value) {
@@ -128,13 +128,7 @@ std::string ParseStroke(RenderStep& step, const std::string& option, const std::
 
 std::string ParseStep(RenderStep& step, const std::string& option, const std::string& value) {
     switch (step.kind) {
-        case StepKind::Interval:
-        case StepKind::Shake:
-        case StepKind::Swirl:
-        case StepKind::Noise: {
-            const SliderSpec& slider = SliderFor(step.kind);
-            return ParseCount(step, option, value, slider.min, slider.max);
-        }
+        case StepKind::Parameter: return ParseCount(step, option, value, step.slider->min, step.slider->max);
         case StepKind::Ticks:
         case StepKind::Passes: return ParseCount(step, option, value, 0, kMaxRunTicks);
         case StepKind::Filter: return ParseFilter(step, option, value);
@@ -152,18 +146,11 @@ long long WorstTicks(const RenderStep& step, int interval) {
     return static_cast<long long>(step.value) * perPass;
 }
 
-const OptionSpec* FindOption(const std::string& arg) {
-    for (const OptionSpec& o : kOptions) {
-        if (arg == o.name) return &o;
-    }
-    return nullptr;
-}
-
 // --help anywhere outside an option's value, even after a mistake.
 bool AsksForHelp(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--help") return true;
-        if (FindOption(args[i]) != nullptr) ++i;
+        if (FindOption(args[i])) ++i;
     }
     return false;
 }
@@ -194,7 +181,7 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
     }
     std::vector<std::string> positional;
     std::optional<std::pair<int, int>> canvas;
-    int interval = kSliderSpecs[0].start;
+    int interval = SliderOf(&CFantaroView::m_nInterval).start;
     long long ticks = 0;
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -207,8 +194,8 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
             positional.push_back(arg);
             continue;
         }
-        const OptionSpec* option = FindOption(arg);
-        if (option == nullptr) {
+        const std::optional<FoundOption> option = FindOption(arg);
+        if (!option) {
             result.error = "unknown option " + Quoted(arg);
             return result;
         }
@@ -219,11 +206,14 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
         const std::string& value = args[++i];
         RenderStep step;
         step.kind = option->kind;
+        step.slider = option->slider;
         step.text = arg + " " + Quoted(value);
         result.error = ParseStep(step, arg, value);
         if (!result.error.empty()) return result;
 
-        if (step.kind == StepKind::Interval) interval = step.value;
+        if (step.kind == StepKind::Parameter && step.slider->param == &CFantaroView::m_nInterval) {
+            interval = step.value;
+        }
         if (step.kind == StepKind::Canvas) canvas = std::make_pair(step.width, step.height);
         if (step.kind == StepKind::Stroke && canvas) {
             for (const CPoint& p : step.points) {
@@ -272,27 +262,40 @@ std::string CheckStrokes(const std::vector<RenderStep>& steps, int imageWidth, i
     return {};
 }
 
-const char* RenderUsage() {
-    return "Usage: fantaro-render INPUT OUTPUT [STEP ...]\n"
-           "Opens INPUT as the canvas does, applies the steps from left to right and writes\n"
-           "the picture to OUTPUT, whose extension picks the format (.png, .bmp, .jpg, ...).\n"
-           "\n"
-           "Steps:\n"
-           "  --interval MS          milliseconds between effect passes, 20..600 (start 300)\n"
-           "  --shake N              shake strength, 2..10, 10 is off (start 6)\n"
-           "  --swirl N              swirl angle in degrees, -2..2, 0 is off (start 0)\n"
-           "  --noise N              noise points per pass, 0..1000 (start 0)\n"
-           "  --ticks N              N timer ticks of 20 ms\n"
-           "  --passes N             ticks until N effect passes have run\n"
-           "  --filter NAME          blur, contrast-up, contrast-down, negative or unsharp\n"
-           "  --stroke X,Y[:X,Y...]  drag with the left button through these client points\n"
-           "  --canvas WxH           client size that maps stroke points onto the picture\n"
-           "                         (the picture's own size until given)\n"
-           "  --help                 show this text\n"
-           "\n"
-           "A run takes at most 1000000 ticks in all.\n"
-           "Exit status: 0 done, 1 rendering failed, 2 bad usage, 3 INPUT cannot be read,\n"
-           "4 OUTPUT cannot be written.\n";
+const std::string& RenderUsage() {
+    static const std::string usage = [] {
+        // One line per step: the option and its value name in a column of 23.
+        const auto line = [](std::string option, const std::string& meaning) {
+            option.resize(std::max<size_t>(option.size() + 1, 23), ' ');
+            return "  " + option + meaning + "\n";
+        };
+        std::string text =
+            "Usage: fantaro-render INPUT OUTPUT [STEP ...]\n"
+            "Opens INPUT as the canvas does, applies the steps from left to right and writes\n"
+            "the picture to OUTPUT, whose extension picks the format (.png, .bmp, .jpg, ...).\n"
+            "\n"
+            "Steps:\n";
+        for (const SliderDef& s : kSliders) {
+            std::string meaning = std::string(s.meaning) + ", " + std::to_string(s.min) + ".." + std::to_string(s.max);
+            if (s.offValue != nullptr) meaning += std::string(", ") + s.offValue + " is off";
+            meaning += " (start " + std::to_string(s.start) + ")";
+            text += line(std::string(s.option) + " " + s.valueName, meaning);
+        }
+        text += line("--ticks N", "N timer ticks of " + std::to_string(ANIMATION_TICK_MS) + " ms");
+        text += line("--passes N", "ticks until N effect passes have run");
+        text += line("--filter NAME", FilterNames(", ", " or "));
+        text += line("--stroke X,Y[:X,Y...]", "drag with the left button through these client points");
+        text += line("--canvas WxH", "client size that maps stroke points onto the picture");
+        text += line("", "(the picture's own size until given)");
+        text += line("--help", "show this text");
+        text +=
+            "\n"
+            "A run takes at most " + std::to_string(kMaxRunTicks) + " ticks in all.\n"
+            "Exit status: 0 done, 1 rendering failed, 2 bad usage, 3 INPUT cannot be read,\n"
+            "4 OUTPUT cannot be written.\n";
+        return text;
+    }();
+    return usage;
 }
 
 }  // namespace fantaro

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "pixels/Filters.h"
+#include "panel/PanelControls.h"
 #include "platform/Wnd.h"
 
 namespace fantaro {
@@ -11,12 +11,14 @@ namespace fantaro {
 inline constexpr long long kMaxRunTicks = 1'000'000;
 inline constexpr int kMaxCanvasSide = 100'000;
 
-enum class StepKind { Interval, Shake, Swirl, Noise, Ticks, Passes, Filter, Stroke, Canvas };
+// Parameter: one of the panel's sliders, named by its row of kSliders.
+enum class StepKind { Parameter, Ticks, Passes, Filter, Stroke, Canvas };
 
 // One step of the command line, applied to the canvas in order.
 struct RenderStep {
     StepKind kind = StepKind::Ticks;
     std::string text;             // option and value as given, for messages
+    const SliderDef* slider = nullptr;  // the parameter's slider
     int value = 0;                // parameter value, ticks or passes
     Filter filter = Filter::Blur;
     std::vector<CPoint> points;   // stroke, in client coordinates
@@ -48,6 +50,6 @@ struct ParseResult {
 // Text for messages: quoted, control bytes escaped, so a message stays on one line.
 [[nodiscard]] std::string Quoted(const std::string& text);
 
-[[nodiscard]] const char* RenderUsage();
+[[nodiscard]] const std::string& RenderUsage();
 
 }  // namespace fantaro

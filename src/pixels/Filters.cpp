@@ -6,21 +6,12 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "canvas/FantaroView.h"
 #include "platform/Simd.h"
 
 namespace fantaro {
 
-namespace {
-
-bool Present(const cv::Mat& image) {
-    return image.data != nullptr && static_cast<long long>(image.rows) * image.cols != 0;
-}
-
-}  // namespace
-
 void BlurImage(cv::Mat& image) {
-    if (!Present(image)) return;
+    if (image.empty()) return;
     cv::Mat blurred;
     cv::GaussianBlur(image, blurred, cv::Size(5, 5), 0, 0, cv::BORDER_DEFAULT);
     blurred.copyTo(image);
@@ -28,7 +19,7 @@ void BlurImage(cv::Mat& image) {
 
 void NegateImage(cv::Mat& image) {
     // OpenCV refuses the complement of an empty matrix; no picture means nothing to invert.
-    if (!Present(image)) return;
+    if (image.empty()) return;
     cv::Mat negative = ~image;
     negative.copyTo(image);
 }
@@ -42,7 +33,7 @@ void UnsharpMask(cv::Mat src, cv::Mat dst, float fAmount) {
 }
 
 void UnsharpImage(cv::Mat& image) {
-    if (!Present(image)) return;
+    if (image.empty()) return;
     cv::Mat copy;
     image.copyTo(copy);
     UnsharpMask(copy, image, 0.5f);
@@ -59,10 +50,12 @@ GammaTable MakeGammaTable(float fGamma) {
 }
 
 void ApplyLookup(cv::Mat& image, const GammaTable& table) {
-    if (!Present(image)) return;
+    if (image.empty()) return;
     const size_t n = image.total() * image.elemSize();
     unsigned char* p = image.data;
     size_t i = 0;
+    // Hand-written rather than cv::LUT, which runs as slowly as the plain loop: the pair table
+    // below is several times faster on big pictures (figures in docs/performance.md, Contrast).
     // One byte at a time, the loop is bound by a store per byte. On a big picture it pays to
     // spread the table over every pair of bytes (128 KB, filled in a few tens of microseconds)
     // and map two bytes per look-up, writing eight or sixteen at once.
@@ -103,14 +96,8 @@ void ApplyLookup(cv::Mat& image, const GammaTable& table) {
     for (; i < n; ++i) p[i] = table[p[i]];
 }
 
-void ApplyFilter(CFantaroView& canvas, Filter filter) {
-    switch (filter) {
-        case Filter::Blur: BlurImage(canvas.m_image); break;
-        case Filter::ContrastUp: canvas.ApplyGamma(kContrastUpGamma); break;
-        case Filter::ContrastDown: canvas.ApplyGamma(kContrastDownGamma); break;
-        case Filter::Negative: NegateImage(canvas.m_image); break;
-        case Filter::Unsharp: UnsharpImage(canvas.m_image); break;
-    }
-}
+void RaiseContrast(cv::Mat& image) { ApplyLookup(image, MakeGammaTable(kContrastUpGamma)); }
+
+void LowerContrast(cv::Mat& image) { ApplyLookup(image, MakeGammaTable(kContrastDownGamma)); }
 
 }  // namespace fantaro

@@ -6,11 +6,11 @@
 
 namespace fantaro {
 
-class CFantaroView;
-
 // The one-shot filters. Each works on the canvas image in place, in its existing buffer,
 // and does nothing when there is no picture.
 void BlurImage(cv::Mat& image);
+void RaiseContrast(cv::Mat& image);
+void LowerContrast(cv::Mat& image);
 void NegateImage(cv::Mat& image);
 void UnsharpImage(cv::Mat& image);
 void UnsharpMask(cv::Mat src, cv::Mat dst, float fAmount);
@@ -22,9 +22,5 @@ void ApplyLookup(cv::Mat& image, const GammaTable& table);
 
 inline constexpr float kContrastUpGamma = 0.9f;
 inline constexpr float kContrastDownGamma = 1.1f;
-
-enum class Filter { Blur, ContrastUp, ContrastDown, Negative, Unsharp };
-// What the panel's buttons do to the canvas.
-void ApplyFilter(CFantaroView& canvas, Filter filter);
 
 }  // namespace fantaro

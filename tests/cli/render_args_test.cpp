@@ -23,12 +23,17 @@ TEST(RenderArgs, ParsesStepsInOrder) {
     EXPECT_EQ(r.args.output, "out.png");
     const std::vector<RenderStep>& s = r.args.steps;
     ASSERT_EQ(s.size(), 9u);
-    const std::pair<StepKind, int> values[] = {{StepKind::Interval, 20}, {StepKind::Shake, 10},
-                                               {StepKind::Swirl, -2},    {StepKind::Noise, 1000},
-                                               {StepKind::Ticks, 0},     {StepKind::Passes, 7}};
+    const struct {
+        StepKind kind;
+        int CFantaroView::*param;  // for a parameter step
+        int value;
+    } values[] = {{StepKind::Parameter, &CFantaroView::m_nInterval, 20}, {StepKind::Parameter, &CFantaroView::m_nShake, 10},
+                  {StepKind::Parameter, &CFantaroView::m_nSwirl, -2},    {StepKind::Parameter, &CFantaroView::m_nNoise, 1000},
+                  {StepKind::Ticks, nullptr, 0},                         {StepKind::Passes, nullptr, 7}};
     for (size_t i = 0; i < std::size(values); ++i) {
-        EXPECT_EQ(s[i].kind, values[i].first) << i;
-        EXPECT_EQ(s[i].value, values[i].second) << i;
+        EXPECT_EQ(s[i].kind, values[i].kind) << i;
+        EXPECT_EQ(s[i].slider != nullptr ? s[i].slider->param : nullptr, values[i].param) << i;
+        EXPECT_EQ(s[i].value, values[i].value) << i;
     }
     EXPECT_EQ(s[6].filter, Filter::ContrastDown);
     EXPECT_EQ(s[7].width, 800);

@@ -5,7 +5,7 @@
 #include "RenderProcess.h"
 #include "canvas/FantaroDoc.h"
 #include "canvas/FantaroView.h"
-#include "pixels/Filters.h"
+#include "panel/PanelControls.h"
 #include "platform/Random.h"
 #include "support/FakeWnd.h"
 #include "support/Fixtures.h"
@@ -56,14 +56,14 @@ cv::Mat DriveCanvas(const std::string& input) {
     view.OnMouseMove({150, 80});
     view.OnMouseMove({199, 99});
     view.OnLButtonUp({199, 99});
-    ApplyFilter(view, Filter::Unsharp);
+    ApplyFilter(view.m_image, Filter::Unsharp);
     view.OnLButtonDown({5, 5});
     view.OnLButtonUp({5, 5});
     view.m_nSwirl = 2;
     view.m_nShake = 10;
     ticks(5);
-    ApplyFilter(view, Filter::ContrastUp);
-    ApplyFilter(view, Filter::Blur);
+    ApplyFilter(view.m_image, Filter::ContrastUp);
+    ApplyFilter(view.m_image, Filter::Blur);
     return view.m_image.clone();
 }
 

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "canvas/FantaroView.h"
-#include "pixels/Filters.h"
+#include "panel/PanelControls.h"
 #include "support/Fixtures.h"
 
 namespace fantaro {
 namespace {
+
+using test::SameBytes;
 
 using test::PatternImage;
 
@@ -24,10 +26,6 @@ const char* Name(Filter f) {
         case Filter::Unsharp: return "unsharp";
     }
     return "?";
-}
-
-bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
-    return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
 }
 
 // 1 or 3 channels: the usual pattern. 4 channels: the pattern's colour with channel 0 repeated
@@ -72,14 +70,14 @@ TEST(Gamma, PressesRepeatAndTruncate) {
     view.m_image = cv::Mat(2, 3, CV_8UC3, cv::Scalar::all(200));
     const int expected[] = {194, 188, 181, 174, 166, 158, 149, 140, 130, 120};
     for (int e : expected) {
-        ApplyFilter(view, Filter::ContrastUp);
+        ApplyFilter(view.m_image, Filter::ContrastUp);
         EXPECT_EQ(cv::countNonZero(view.m_image.reshape(1) != e), 0) << "expected " << e;
     }
 
     view.m_image = cv::Mat(1, 1, CV_8UC1, cv::Scalar(128));
-    ApplyFilter(view, Filter::ContrastUp);
+    ApplyFilter(view.m_image, Filter::ContrastUp);
     EXPECT_EQ(view.m_image.at<uchar>(0, 0), 118);
-    ApplyFilter(view, Filter::ContrastDown);
+    ApplyFilter(view.m_image, Filter::ContrastDown);
     EXPECT_EQ(view.m_image.at<uchar>(0, 0), 126);
 }
 
@@ -91,7 +89,7 @@ TEST(Filters, KeepBufferTypeAndTreatEveryChannelAlike) {
             view.m_image = FilterFixture(channels);
             const cv::Mat before = view.m_image.clone();
             const uchar* buffer = view.m_image.data;
-            ApplyFilter(view, f);
+            ApplyFilter(view.m_image, f);
             EXPECT_EQ(view.m_image.data, buffer);
             EXPECT_EQ(view.m_image.type(), before.type());
             EXPECT_EQ(view.m_image.size(), before.size());
@@ -108,14 +106,14 @@ TEST(Filters, KeepBufferTypeAndTreatEveryChannelAlike) {
 TEST(Filters, NegativeTwiceGivesThePictureBackAndClearsOpaqueAlpha) {
     CFantaroView view;
     view.m_image = cv::Mat(2, 2, CV_8UC4, cv::Scalar(0, 100, 254, 255));
-    ApplyFilter(view, Filter::Negative);
+    ApplyFilter(view.m_image, Filter::Negative);
     EXPECT_EQ(view.m_image.at<cv::Vec4b>(1, 1), cv::Vec4b(255, 155, 1, 0));
 
     for (int channels : {1, 3, 4}) {
         view.m_image = PatternImage(5, 7, channels);
         const cv::Mat original = view.m_image.clone();
-        ApplyFilter(view, Filter::Negative);
-        ApplyFilter(view, Filter::Negative);
+        ApplyFilter(view.m_image, Filter::Negative);
+        ApplyFilter(view.m_image, Filter::Negative);
         EXPECT_TRUE(SameBytes(view.m_image, original)) << channels << " channels";
     }
 }
@@ -127,7 +125,7 @@ TEST(Filters, BlurAndUnsharpKeepUniformPicture) {
             CFantaroView view;
             const cv::Mat uniform(6, 9, CV_8UC(channels), cv::Scalar(77, 3, 250, 128));
             view.m_image = uniform.clone();
-            ApplyFilter(view, f);
+            ApplyFilter(view.m_image, f);
             EXPECT_TRUE(SameBytes(view.m_image, uniform));
         }
     }
@@ -137,7 +135,7 @@ TEST(Filters, WithoutPictureNothingHappens) {
     for (Filter f : kAllFilters) {
         SCOPED_TRACE(Name(f));
         CFantaroView view;
-        ApplyFilter(view, f);
+        ApplyFilter(view.m_image, f);
         EXPECT_TRUE(view.m_image.empty());
         EXPECT_EQ(view.m_image.data, nullptr);
     }
@@ -180,7 +178,7 @@ TEST(Filters, UnsharpButtonSharpensAStepByHalf) {
     // Reflect-101 gives columns 0 and 3 only their own value around them, so they keep it.
     CFantaroView view;
     view.m_image = (cv::Mat_<uchar>(3, 4) << 10, 10, 100, 100, 10, 10, 100, 100, 10, 10, 100, 100);
-    ApplyFilter(view, Filter::Unsharp);
+    ApplyFilter(view.m_image, Filter::Unsharp);
     const cv::Mat expected = (cv::Mat_<uchar>(3, 4) << 10, 0, 115, 100, 10, 0, 115, 100, 10, 0, 115, 100);
     EXPECT_TRUE(SameBytes(view.m_image, expected)) << view.m_image;
 }

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "canvas/FantaroView.h"
-#include "pixels/Filters.h"
 #include "panel/SliderView.h"
+#include "pixels/Filters.h"
+#include "support/Fixtures.h"
 
 namespace fantaro {
 namespace {
@@ -27,7 +28,7 @@ public:
 };
 
 struct Panel {
-    Panel() { panel.DoDataExchange(&speed, &shake, &swirl, &noise); }
+    Panel() { panel.DoDataExchange({&speed, &shake, &swirl, &noise}); }
     [[nodiscard]] std::vector<int> Params() const {
         return {target->m_nInterval, target->m_nShake, target->m_nSwirl, target->m_nNoise};
     }
@@ -49,11 +50,14 @@ TEST(SliderPanel, InitialUpdateSetsSlidersAndCanvas) {
     p.canvasA.m_nNoise = 4;
     p.panel.OnInitialUpdate();
     using Log = std::vector<std::string>;
-    EXPECT_EQ(p.speed.log, (Log{"range 20 600", "pos 300"}));
-    EXPECT_EQ(p.shake.log, (Log{"range 2 10", "pos 6"}));
-    EXPECT_EQ(p.swirl.log, (Log{"range -2 2", "pos 0"}));
-    EXPECT_EQ(p.noise.log, (Log{"range 0 1000", "pos 0"}));
-    EXPECT_EQ(p.Params(), (std::vector<int>{300, 6, 0, 0}));
+    const FakeSlider* sliders[] = {&p.speed, &p.shake, &p.swirl, &p.noise};
+    for (size_t i = 0; i < test::kExpectedSliders.size(); ++i) {
+        const test::ExpectedSlider& e = test::kExpectedSliders[i];
+        EXPECT_EQ(sliders[i]->log, (Log{"range " + std::to_string(e.min) + " " + std::to_string(e.max),
+                                        "pos " + std::to_string(e.start)}))
+            << e.name;
+    }
+    EXPECT_EQ(p.Params(), test::kStartParameters);
 }
 
 TEST(SliderPanel, ScrollWritesOnlyTheSendersParameter) {
@@ -82,7 +86,7 @@ TEST(SliderPanel, ScrollWritesOnlyTheSendersParameter) {
     formScrollBar.pos = 77;
     p.panel.OnHScroll(&formScrollBar);
     p.panel.OnHScroll(nullptr);
-    EXPECT_EQ(p.Params(), (std::vector<int>{300, 6, 0, 0}));
+    EXPECT_EQ(p.Params(), test::kStartParameters);
 }
 
 TEST(SliderPanel, CanvasIsLookedUpOnEveryMessage) {
@@ -105,23 +109,23 @@ TEST(SliderPanel, EachButtonRunsItsFilterOnTheCanvas) {
     };
     const struct {
         const char* name;
-        void (CSliderView::*click)();
+        Filter button;
         cv::Mat expected;
     } cases[] = {
-        {"blur", &CSliderView::OnBnClickedBlur, filtered(BlurImage)},
-        {"contrast up", &CSliderView::OnBnClickedContrastUp,
+        {"blur", Filter::Blur, filtered(BlurImage)},
+        {"contrast up", Filter::ContrastUp,
          (cv::Mat_<uchar>(3, 4) << 118, 0, 255, 54, 6, 194, 23, 118, 80, 80, 0, 253)},
-        {"contrast down", &CSliderView::OnBnClickedContrastDown,
+        {"contrast down", Filter::ContrastDown,
          (cv::Mat_<uchar>(3, 4) << 136, 0, 255, 72, 13, 204, 36, 136, 98, 98, 1, 254)},
-        {"negative", &CSliderView::OnBnClickedNegative, 255 - picture},
-        {"unsharp", &CSliderView::OnBnClickedUnsharp, filtered(UnsharpImage)},
+        {"negative", Filter::Negative, 255 - picture},
+        {"unsharp", Filter::Unsharp, filtered(UnsharpImage)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Panel p;
         p.target = &p.canvasB;
         p.canvasB.m_image = picture.clone();
-        (p.panel.*c.click)();
+        p.panel.OnFilterClicked(c.button);
         EXPECT_EQ(cv::countNonZero(p.canvasB.m_image != c.expected), 0) << p.canvasB.m_image;
         EXPECT_TRUE(p.canvasA.m_image.empty());
         EXPECT_EQ(p.lookups, 1);

@@ -38,15 +38,14 @@ namespace {
 struct ControlRect {
     int x, y, w, h;
 };
-// The form's template, in dialog units: labels and sliders in pairs, then the buttons.
-constexpr std::array<ControlRect, 4> kLabelRects = {{{7, 23, 72, 8}, {7, 63, 72, 8}, {7, 103, 72, 8}, {7, 143, 72, 8}}};
-constexpr std::array<ControlRect, 4> kSliderRects = {{{7, 38, 121, 15}, {7, 79, 121, 15}, {7, 120, 121, 15}, {7, 161, 121, 15}}};
-constexpr std::array<ControlRect, 5> kButtonRects = {
-    {{7, 191, 121, 20}, {7, 218, 121, 20}, {7, 245, 121, 20}, {7, 272, 121, 20}, {7, 299, 121, 20}}};
-constexpr std::array<const char*, 5> kButtonTexts = {"ぼかし", "コントラストを上げる", "コントラストを下げる",
-                                                     "ネガポジ反転", "アンシャープ"};
+// The form's template, in dialog units: labels and sliders in pairs, one pair per row of
+// kSliders, then one button per row of kFilters, in the table's order.
+constexpr ControlRect LabelRect(size_t i) { return {7, 23 + 40 * static_cast<int>(i), 72, 8}; }
+constexpr ControlRect SliderRect(size_t i) { return {7, 38 + 41 * static_cast<int>(i), 121, 15}; }
+constexpr int kFirstButtonY = SliderRect(kSliderCount - 1).y + 30;
+constexpr ControlRect ButtonRect(size_t i) { return {7, kFirstButtonY + 27 * static_cast<int>(i), 121, 20}; }
 constexpr int kFormWidth = 135;
-constexpr int kFormHeight = 340;
+constexpr int kFormHeight = ButtonRect(kFilters.size() - 1).y + 20 + 21;
 
 QFont FormFont() {
     QFont font(QStringLiteral("MS UI Gothic"), 9);
@@ -82,10 +81,10 @@ CSliderForm::CSliderForm(CSliderView& view, QWidget* parent) : QWidget(parent), 
         previous = w;
     };
     for (size_t i = 0; i < m_ctrls.size(); ++i) {
-        m_labels[i] = new QLabel(QString::fromUtf8(kSliderSpecs[i].label), this);
+        m_labels[i] = new QLabel(QString::fromUtf8(kSliders[i].label), this);
         m_labels[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         auto* slider = new QSlider(Qt::Horizontal, this);
-        slider->setObjectName(QStringLiteral("slider%1").arg(kSliderSpecs[i].id));
+        slider->setObjectName(QStringLiteral("slider%1").arg(kSliders[i].controlId));
         slider->setTickPosition(QSlider::NoTicks);
         slider->setFocusPolicy(Qt::StrongFocus);
         m_ctrls[i] = std::make_unique<CQtSliderCtrl>(slider);
@@ -96,39 +95,38 @@ CSliderForm::CSliderForm(CSliderView& view, QWidget* parent) : QWidget(parent), 
         connect(slider, &QSlider::sliderReleased, this, [] { QToolTip::hideText(); });
         chain(slider);
     }
-    using Handler = void (CSliderView::*)();
-    const std::array<Handler, 5> handlers = {&CSliderView::OnBnClickedBlur, &CSliderView::OnBnClickedContrastUp,
-                                             &CSliderView::OnBnClickedContrastDown, &CSliderView::OnBnClickedNegative,
-                                             &CSliderView::OnBnClickedUnsharp};
     for (size_t i = 0; i < m_buttons.size(); ++i) {
-        m_buttons[i] = new QPushButton(QString::fromUtf8(kButtonTexts[i]), this);
-        m_buttons[i]->setObjectName(QStringLiteral("button%1").arg(IDC_BLUR + static_cast<int>(i)));
+        const FilterDef& def = kFilters[i];
+        m_buttons[i] = new QPushButton(QString::fromUtf8(def.buttonText), this);
+        m_buttons[i]->setObjectName(QStringLiteral("button%1").arg(def.controlId));
         m_buttons[i]->setAutoDefault(false);
-        const Handler handler = handlers[i];
-        connect(m_buttons[i], &QPushButton::clicked, this, [this, handler] { (m_view.*handler)(); });
+        const Filter filter = def.filter;
+        connect(m_buttons[i], &QPushButton::clicked, this, [this, filter] { m_view.OnFilterClicked(filter); });
         chain(m_buttons[i]);
     }
-    m_view.DoDataExchange(m_ctrls[0].get(), m_ctrls[1].get(), m_ctrls[2].get(), m_ctrls[3].get());
+    CSliderView::Sliders sliders{};
+    for (size_t i = 0; i < sliders.size(); ++i) sliders[i] = m_ctrls[i].get();
+    m_view.DoDataExchange(sliders);
     Layout();
 }
 
-CSliderForm::~CSliderForm() { m_view.DoDataExchange(nullptr, nullptr, nullptr, nullptr); }
+CSliderForm::~CSliderForm() { m_view.DoDataExchange({}); }
 
 QSlider* CSliderForm::Slider(int index) const { return m_ctrls.at(static_cast<size_t>(index))->Widget(); }
 QPushButton* CSliderForm::Button(int index) const { return m_buttons.at(static_cast<size_t>(index)); }
 
 void CSliderForm::Layout() {
     for (size_t i = 0; i < m_labels.size(); ++i) {
-        const ControlRect& l = kLabelRects[i];
+        const ControlRect l = LabelRect(i);
         QRect labelRect = ToQRect(MapDialogRect(*this, l.x, l.y, l.w, l.h));
         // A label never clips its own text, whatever the face's line height.
         labelRect.setHeight(std::max(labelRect.height(), m_labels[i]->sizeHint().height()));
         m_labels[i]->setGeometry(labelRect);
-        const ControlRect& s = kSliderRects[i];
+        const ControlRect s = SliderRect(i);
         m_ctrls[i]->Widget()->setGeometry(ToQRect(MapDialogRect(*this, s.x, s.y, s.w, s.h)));
     }
     for (size_t i = 0; i < m_buttons.size(); ++i) {
-        const ControlRect& b = kButtonRects[i];
+        const ControlRect b = ButtonRect(i);
         m_buttons[i]->setGeometry(ToQRect(MapDialogRect(*this, b.x, b.y, b.w, b.h)));
     }
     setMinimumSize(sizeHint());

@@ -13,8 +13,9 @@ namespace fantaro {
 
 class CQtSliderCtrl;
 
-// The control panel's form: four labelled sliders above five buttons, laid out in dialog
-// units of its own font. Everything it hears goes to the Qt-free CSliderView.
+// The control panel's form: a labelled slider per row of kSliders above a button per row of
+// kFilters, laid out in dialog units of its own font. Everything it hears goes to the Qt-free
+// CSliderView.
 class CSliderForm : public QWidget {
     Q_OBJECT
 public:
@@ -35,9 +36,9 @@ private:
     void Layout();
 
     CSliderView& m_view;
-    std::array<std::unique_ptr<CQtSliderCtrl>, 4> m_ctrls;
-    std::array<QLabel*, 4> m_labels{};
-    std::array<QPushButton*, 5> m_buttons{};
+    std::array<std::unique_ptr<CQtSliderCtrl>, kSliderCount> m_ctrls;
+    std::array<QLabel*, kSliderCount> m_labels{};
+    std::array<QPushButton*, kFilters.size()> m_buttons{};
 };
 
 }  // namespace fantaro

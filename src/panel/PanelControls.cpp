@@ -1,0 +1,31 @@
+#include "panel/PanelControls.h"
+
+namespace fantaro {
+
+namespace {
+constexpr bool RowsInEnumOrder() {
+    for (std::size_t i = 0; i < kFilters.size(); ++i) {
+        if (static_cast<std::size_t>(kFilters[i].filter) != i) return false;
+    }
+    return true;
+}
+// FilterDefOf indexes the table by the enumerator.
+static_assert(RowsInEnumOrder(), "kFilters: one row per Filter, in enum order");
+}  // namespace
+
+const FilterDef& FilterDefOf(Filter filter) { return kFilters.at(static_cast<std::size_t>(filter)); }
+
+void ApplyFilter(cv::Mat& image, Filter filter) { FilterDefOf(filter).apply(image); }
+
+const SliderDef& SliderOf(int CFantaroView::*param) {
+    for (const SliderDef& def : kSliders) {
+        if (def.param == param) return def;
+    }
+    return kSliders.front();  // unreachable for the canvas's parameters
+}
+
+void SetStartParameters(CFantaroView& canvas) {
+    for (const SliderDef& def : kSliders) canvas.*def.param = def.start;
+}
+
+}  // namespace fantaro
