@@ -1,6 +1,7 @@
 #include "frame/MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScrollArea>
-#include <QApplication>
-#include <QShortcut>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
@@ -19,14 +18,14 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <vector>
 
-#include "app/Resource.h"
 #include "canvas/FantaroDoc.h"
 #include "canvas/FantaroView.h"
+#include "frame/Commands.h"
 #include "panel/SliderView.h"
 #include "panel/qt/SliderForm.h"
 #include "platform/DocTemplate.h"
-#include "platform/qt/Framework.h"
 #include "platform/qt/LockKeys.h"
 #include "platform/qt/ViewHost.h"
 
@@ -35,11 +34,6 @@ namespace fantaro {
 namespace {
 constexpr int kPanelWidth = 250;
 constexpr int kLockPollMs = 250;
-
-CFantaroView* LookUpCanvas() {
-    auto* frame = qobject_cast<CMainFrame*>(AfxGetMainWnd());
-    return frame != nullptr ? frame->m_pCanvasView : nullptr;
-}
 }  // namespace
 
 CMainFrame::CMainFrame(CFantaroDoc& document, CCmdTarget& app) : m_document(document), m_app(app) {
@@ -49,7 +43,6 @@ CMainFrame::CMainFrame(CFantaroDoc& document, CCmdTarget& app) : m_document(docu
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
-    CreateAccelerators();
     setAcceptDrops(true);
     resize(1100, 760);
     m_document.onTitleChanged = [this] { UpdateTitle(); };
@@ -59,67 +52,75 @@ CMainFrame::CMainFrame(CFantaroDoc& document, CCmdTarget& app) : m_document(docu
 CMainFrame::~CMainFrame() {
     m_document.onTitleChanged = nullptr;
     // The pane widgets go first: the canvas's host tells its view that the window is gone.
-    delete m_wndSplitter;
-    m_wndSplitter = nullptr;
+    delete m_splitter;
+    m_splitter = nullptr;
     m_document.RemoveView(m_sliderView.get());
     m_document.RemoveView(m_canvasView.get());
 }
 
 void CMainFrame::OnCreateClient() {
-    m_wndSplitter = new QSplitter(Qt::Horizontal, this);
-    m_wndSplitter->setObjectName(QStringLiteral("splitter"));
-    m_wndSplitter->setChildrenCollapsible(true);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->setChildrenCollapsible(true);
 
-    m_sliderView = std::make_unique<CSliderView>(&LookUpCanvas);
+    // Looked up on every message, as the panel requires: null once the canvas is gone.
+    m_sliderView = std::make_unique<CSliderView>([this] { return m_canvasView.get(); });
     m_canvasView = std::make_unique<CFantaroView>();
     // The panel is the first view of the document, the canvas the second.
     m_document.AddView(m_sliderView.get());
     m_document.AddView(m_canvasView.get());
 
     m_sliderForm = new CSliderForm(*m_sliderView);
-    m_panelArea = new QScrollArea(m_wndSplitter);
+    m_panelArea = new QScrollArea(m_splitter);
     m_panelArea->setObjectName(QStringLiteral("panel"));
     m_panelArea->setFrameShape(QFrame::NoFrame);
     m_panelArea->setWidget(m_sliderForm);
     m_panelArea->setWidgetResizable(false);
     m_panelArea->setMinimumWidth(0);
 
-    m_canvasHost = new CViewHost(m_canvasView.get(), m_wndSplitter);
+    m_canvasHost = new CViewHost(m_canvasView.get(), m_splitter);
     m_canvasHost->setObjectName(QStringLiteral("canvas"));
 
-    m_wndSplitter->addWidget(m_panelArea);
-    m_wndSplitter->addWidget(m_canvasHost);
-    m_wndSplitter->setStretchFactor(0, 0);
-    m_wndSplitter->setStretchFactor(1, 1);
-    m_wndSplitter->setSizes({kPanelWidth, 500});
-    setCentralWidget(m_wndSplitter);
+    m_splitter->addWidget(m_panelArea);
+    m_splitter->addWidget(m_canvasHost);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({kPanelWidth, 500});
+    setCentralWidget(m_splitter);
 
-    m_pSliderView = m_sliderView.get();
-    m_pCanvasView = m_canvasView.get();
-
-    connect(m_canvasHost, &CViewHost::activated, this, [this] { SetActiveView(m_pCanvasView); });
+    connect(m_canvasHost, &CViewHost::activated, this, [this] { SetActiveView(m_canvasView.get()); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now != nullptr && m_panelArea->isAncestorOf(now)) SetActiveView(m_pSliderView);
+        if (now != nullptr && m_panelArea->isAncestorOf(now)) SetActiveView(m_sliderView.get());
     });
     // With no active view yet, the first pane is the active one.
-    SetActiveView(m_pSliderView);
+    SetActiveView(m_sliderView.get());
 }
 
 void CMainFrame::CreateActions() {
-    for (const MenuPopup& popup : kMenu) {
-        for (int i = 0; i < popup.count; ++i) {
-            const MenuItem& item = popup.items[static_cast<size_t>(i)];
-            if (item.id == 0) continue;
-            auto* action = new QAction(QString::fromUtf8(item.text), this);
-            if (const CommandString* s = FindCommandString(item.id)) action->setStatusTip(QString::fromUtf8(s->prompt));
-            const unsigned id = item.id;
-            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-            m_menuActions[id] = action;
+    for (const CommandDef& command : kCommands) {
+        auto* action = new QAction(this);
+        if (command.text != nullptr) action->setText(QString::fromUtf8(command.text));
+        QList<QKeySequence> keys;
+        for (const char* k : command.keys) {
+            if (k != nullptr) keys << QKeySequence(QString::fromLatin1(k));
         }
+        // The menu shows the first key; every key works from either pane while the window is active.
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        if (command.prompt != nullptr) action->setStatusTip(QString::fromUtf8(command.prompt));
+        if (command.tooltip != nullptr) action->setToolTip(QString::fromUtf8(command.tooltip));
+        if (command.toolbarLabel != nullptr) {
+            action->setIconText(QString::fromUtf8(command.toolbarLabel));
+            action->setIcon(QIcon(QString::fromUtf8(command.icon)));
+        }
+        const unsigned id = command.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        addAction(action);  // keys-only commands live on the window itself
+        m_actions[id] = action;
     }
     for (unsigned id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
-        m_menuActions[id]->setCheckable(true);
-        m_menuActions[id]->setChecked(true);
+        m_actions[id]->setCheckable(true);
+        m_actions[id]->setChecked(true);
     }
 }
 
@@ -127,68 +128,62 @@ void CMainFrame::CreateMenus() {
     for (const MenuPopup& popup : kMenu) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(popup.text));
         for (int i = 0; i < popup.count; ++i) {
-            const MenuItem& item = popup.items[static_cast<size_t>(i)];
-            if (item.id == 0) {
+            const unsigned id = popup.items[static_cast<size_t>(i)];
+            if (id == 0) {
                 menu->addSeparator();
             } else {
-                menu->addAction(m_menuActions[item.id]);
+                menu->addAction(m_actions[id]);
             }
         }
     }
 }
 
 void CMainFrame::CreateToolBar() {
-    m_wndToolBar = new QToolBar(QStringLiteral("Toolbar"), this);
-    m_wndToolBar->setObjectName(QStringLiteral("toolbar"));
-    m_wndToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_wndToolBar->setIconSize(QSize(16, 16));
-    m_wndToolBar->setMovable(true);
-    m_wndToolBar->setFloatable(true);
-    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    for (const ToolbarItem& item : kToolbar) {
-        if (item.id == 0) {
-            m_wndToolBar->addSeparator();
+    m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_toolBar->setObjectName(QStringLiteral("toolbar"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->setMovable(true);
+    m_toolBar->setFloatable(true);
+    m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    std::vector<QAction*> buttons;
+    for (const unsigned id : kToolbar) {
+        if (id == 0) {
+            m_toolBar->addSeparator();
             continue;
         }
-        auto* action = new QAction(QIcon(QString::fromUtf8(item.icon)), QString::fromUtf8(item.label), this);
-        if (const CommandString* s = FindCommandString(item.id)) {
-            action->setStatusTip(QString::fromUtf8(s->prompt));
-            action->setToolTip(QString::fromUtf8(s->tooltip));
-        }
-        const unsigned id = item.id;
-        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        m_wndToolBar->addAction(action);
-        m_toolbarActions[id] = action;
+        m_toolBar->addAction(m_actions[id]);
+        buttons.push_back(m_actions[id]);
     }
-    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
 
     // All buttons take the size of the largest, so the labels line up as one row of equals.
     QSize size;
-    for (const auto& [id, action] : m_toolbarActions) {
-        if (QWidget* w = m_wndToolBar->widgetForAction(action)) size = size.expandedTo(w->sizeHint());
+    for (QAction* action : buttons) {
+        if (QWidget* w = m_toolBar->widgetForAction(action)) size = size.expandedTo(w->sizeHint());
     }
-    for (const auto& [id, action] : m_toolbarActions) {
-        if (QWidget* w = m_wndToolBar->widgetForAction(action)) w->setFixedSize(size);
+    for (QAction* action : buttons) {
+        if (QWidget* w = m_toolBar->widgetForAction(action)) w->setFixedSize(size);
     }
-    connect(m_wndToolBar, &QToolBar::visibilityChanged, this,
-            [this](bool visible) { m_menuActions[ID_VIEW_TOOLBAR]->setChecked(visible); });
+    // The View item shows the toolbar's own state, however the toolbar was shown or closed.
+    connect(m_toolBar->toggleViewAction(), &QAction::toggled, m_actions[ID_VIEW_TOOLBAR], &QAction::setChecked);
 }
 
 void CMainFrame::CreateStatusBar() {
-    m_wndStatusBar = statusBar();
-    m_wndStatusBar->setObjectName(QStringLiteral("statusbar"));
+    m_statusBar = statusBar();
+    m_statusBar->setObjectName(QStringLiteral("statusbar"));
     // The idle text sits under the temporary messages, so it shows whenever no prompt does.
-    m_messageLabel = new QLabel(QString::fromUtf8(kIdleMessage), m_wndStatusBar);
-    m_wndStatusBar->addWidget(m_messageLabel, 1);
+    m_messageLabel = new QLabel(QString::fromUtf8(kIdleMessage), m_statusBar);
+    m_statusBar->addWidget(m_messageLabel, 1);
     const char* texts[] = {"CAP", "NUM", "SCRL"};
     for (size_t i = 0; i < m_indicators.size(); ++i) {
-        auto* label = new QLabel(m_wndStatusBar);
+        auto* label = new QLabel(m_statusBar);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setAlignment(Qt::AlignCenter);
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::fromLatin1(texts[i])) + 12);
         label->setProperty("indicatorText", QString::fromLatin1(texts[i]));
-        m_wndStatusBar->addPermanentWidget(label);
+        m_statusBar->addPermanentWidget(label);
         m_indicators[i] = label;
     }
     // Only X11 tells us the lock states; elsewhere the panes stay blank rather than lie.
@@ -209,23 +204,9 @@ void CMainFrame::UpdateLockIndicators() {
     }
 }
 
-void CMainFrame::CreateAccelerators() {
-    for (const Accelerator& acc : kAccelerators) {
-        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(acc.keys)), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        const unsigned id = acc.id;
-        connect(shortcut, &QShortcut::activated, this, [this, id] { OnCommand(id); });
-    }
-}
-
-QAction* CMainFrame::MenuAction(unsigned id) const {
-    auto it = m_menuActions.find(id);
-    return it == m_menuActions.end() ? nullptr : it->second;
-}
-
-QAction* CMainFrame::ToolbarAction(unsigned id) const {
-    auto it = m_toolbarActions.find(id);
-    return it == m_toolbarActions.end() ? nullptr : it->second;
+QAction* CMainFrame::CommandAction(unsigned id) const {
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
 }
 
 bool CMainFrame::OnCommand(unsigned id) {
@@ -235,12 +216,12 @@ bool CMainFrame::OnCommand(unsigned id) {
 bool CMainFrame::OnCmdMsg(unsigned id) {
     switch (id) {
         case ID_VIEW_TOOLBAR:
-            m_wndToolBar->setVisible(!m_wndToolBar->isVisible());
-            m_menuActions[ID_VIEW_TOOLBAR]->setChecked(m_wndToolBar->isVisible());
+            m_toolBar->toggleViewAction()->trigger();
+            m_actions[ID_VIEW_TOOLBAR]->setChecked(m_toolBar->toggleViewAction()->isChecked());
             return true;
         case ID_VIEW_STATUS_BAR:
-            m_wndStatusBar->setVisible(!m_wndStatusBar->isVisible());
-            m_menuActions[ID_VIEW_STATUS_BAR]->setChecked(m_wndStatusBar->isVisible());
+            m_statusBar->setVisible(!m_statusBar->isVisible());
+            m_actions[ID_VIEW_STATUS_BAR]->setChecked(m_statusBar->isVisible());
             return true;
         case ID_NEXT_PANE:
         case ID_PREV_PANE:
@@ -260,11 +241,11 @@ bool CMainFrame::OnCmdMsg(unsigned id) {
 void CMainFrame::SetActiveView(CView* view) { m_pActiveView = view; }
 
 void CMainFrame::SwitchPane() {
-    if (m_pActiveView == m_pCanvasView) {
-        SetActiveView(m_pSliderView);
+    if (m_pActiveView == m_canvasView.get()) {
+        SetActiveView(m_sliderView.get());
         m_sliderForm->Slider(0)->setFocus(Qt::TabFocusReason);
     } else {
-        SetActiveView(m_pCanvasView);
+        SetActiveView(m_canvasView.get());
         m_canvasHost->setFocus(Qt::TabFocusReason);
     }
 }

@@ -25,7 +25,8 @@ class CView;
 class CViewHost;
 
 // The main window: menu, accelerators, a dockable toolbar, a status bar, and a splitter with
-// the control panel (250 pixels) on the left and the canvas on the right.
+// the control panel (250 pixels) on the left and the canvas on the right. It owns both views
+// and hands the panel its way to the canvas.
 class CMainFrame : public QMainWindow, public CCmdTarget {
     Q_OBJECT
 public:
@@ -38,20 +39,19 @@ public:
     bool OnCmdMsg(unsigned id) override;
 
     [[nodiscard]] CView* ActiveView() const { return m_pActiveView; }
+    [[nodiscard]] CSliderView& PanelView() const { return *m_sliderView; }
+    [[nodiscard]] CFantaroView& CanvasView() const { return *m_canvasView; }
     [[nodiscard]] CViewHost* CanvasHost() const { return m_canvasHost; }
     [[nodiscard]] CSliderForm* SliderForm() const { return m_sliderForm; }
-    [[nodiscard]] QAction* MenuAction(unsigned id) const;
-    [[nodiscard]] QAction* ToolbarAction(unsigned id) const;
+    [[nodiscard]] QSplitter* Splitter() const { return m_splitter; }
+    [[nodiscard]] QToolBar* ToolBar() const { return m_toolBar; }
+    [[nodiscard]] QStatusBar* StatusBar() const { return m_statusBar; }
+    // The one action of a command, shared by its menu item, keys and toolbar button.
+    [[nodiscard]] QAction* CommandAction(unsigned id) const;
     [[nodiscard]] QLabel* MessageLabel() const { return m_messageLabel; }
 
     // Opens each dropped file in turn; set by the application.
     std::function<void(const std::string&)> openDroppedFile;
-
-    QSplitter* m_wndSplitter = nullptr;
-    CSliderView* m_pSliderView = nullptr;
-    CFantaroView* m_pCanvasView = nullptr;
-    QToolBar* m_wndToolBar = nullptr;
-    QStatusBar* m_wndStatusBar = nullptr;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -63,7 +63,6 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
-    void CreateAccelerators();
     void UpdateTitle();
     void UpdateLockIndicators();
     void SetActiveView(CView* view);
@@ -73,12 +72,14 @@ private:
     CCmdTarget& m_app;
     std::unique_ptr<CSliderView> m_sliderView;
     std::unique_ptr<CFantaroView> m_canvasView;
+    QSplitter* m_splitter = nullptr;
     CSliderForm* m_sliderForm = nullptr;
     QScrollArea* m_panelArea = nullptr;
     CViewHost* m_canvasHost = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QStatusBar* m_statusBar = nullptr;
     CView* m_pActiveView = nullptr;
-    std::map<unsigned, QAction*> m_menuActions;
-    std::map<unsigned, QAction*> m_toolbarActions;
+    std::map<unsigned, QAction*> m_actions;
     QLabel* m_messageLabel = nullptr;
     std::array<QLabel*, 3> m_indicators{};
 };

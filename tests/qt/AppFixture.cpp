@@ -1,9 +1,13 @@
 #include "AppFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSlider>
+#include <QToolBar>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -13,6 +17,7 @@
 #include "frame/MainFrame.h"
 #include "panel/qt/SliderForm.h"
 #include "platform/qt/ViewHost.h"
+#include "Input.h"
 
 namespace fantaro::test {
 
@@ -34,11 +39,10 @@ bool AppTest::Start(const std::vector<std::string>& args) {
     Stop();
     m_guard = std::make_unique<ModalGuard>();
     m_app = std::make_unique<CFantaroApp>();
-    int exitCode = 0;
     CFantaroApp::Options options;
     options.registerDesktop = false;
     options.showWindow = true;
-    if (!m_app->InitInstance(args, exitCode, options)) return false;
+    if (!m_app->InitInstance(args, options)) return false;
     CMainFrame* frame = m_app->MainFrame();
     if (frame == nullptr) return false;
     // Before the first tick can come: what the test sees next is the picture as it was read.
@@ -67,7 +71,7 @@ void AppTest::TearDown() { Stop(); }
 
 CMainFrame& AppTest::Frame() const { return *m_app->MainFrame(); }
 CFantaroDoc& AppTest::Doc() const { return m_app->Document(); }
-CFantaroView& AppTest::Canvas() const { return *Frame().m_pCanvasView; }
+CFantaroView& AppTest::Canvas() const { return Frame().CanvasView(); }
 CViewHost& AppTest::Host() const { return *Frame().CanvasHost(); }
 CSliderForm& AppTest::Panel() const { return *Frame().SliderForm(); }
 QSlider& AppTest::Slider(int index) const { return *Panel().Slider(index); }
@@ -75,6 +79,26 @@ std::vector<int> AppTest::SliderValues() const {
     return {Slider(0).value(), Slider(1).value(), Slider(2).value(), Slider(3).value()};
 }
 std::string AppTest::Title() const { return Frame().windowTitle().toStdString(); }
+
+QAction* AppTest::MenuItem(unsigned id) const {
+    QAction* command = Frame().CommandAction(id);
+    for (QAction* popup : Frame().menuBar()->actions()) {
+        if (popup->menu() != nullptr && popup->menu()->actions().contains(command)) return command;
+    }
+    return nullptr;
+}
+
+void AppTest::TriggerMenuItem(unsigned id) const {
+    QAction* item = MenuItem(id);
+    ASSERT_NE(item, nullptr) << "no menu item " << id;
+    item->trigger();
+}
+
+void AppTest::ClickToolbarButton(unsigned id) const {
+    QWidget* button = Frame().ToolBar()->widgetForAction(Frame().CommandAction(id));
+    ASSERT_NE(button, nullptr) << "no toolbar button " << id;
+    Click(button);
+}
 
 void AppTest::Freeze() { Host().KillTimer(ANIMATION_TIMER_ID); }
 
@@ -110,12 +134,6 @@ int CountInk(const QImage& image, const QRect& area) {
         for (int x = r.left(); x <= r.right(); ++x) n += IsInk(image.pixel(x, y)) ? 1 : 0;
     }
     return n;
-}
-
-bool SamePixels(const cv::Mat& a, const cv::Mat& b) {
-    if (a.size() != b.size() || a.type() != b.type()) return false;
-    if (a.empty()) return true;
-    return cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
 }
 
 std::vector<int> Parameters(const CFantaroView& canvas) {

@@ -14,6 +14,7 @@
 #include "app/FantaroApp.h"
 #include "support/Fixtures.h"
 
+class QAction;
 class QSlider;
 
 namespace fantaro {
@@ -60,6 +61,12 @@ protected:
     [[nodiscard]] std::vector<int> SliderValues() const;
     [[nodiscard]] std::string Title() const;
 
+    // The menu item of a command; null when no menu holds it.
+    [[nodiscard]] QAction* MenuItem(unsigned id) const;
+    void TriggerMenuItem(unsigned id) const;
+    // A mouse click on the command's toolbar button.
+    void ClickToolbarButton(unsigned id) const;
+
     // Stops the drift, so that pixels stay as the test left them. Every load restarts it.
     void Freeze();
     // What the canvas shows right now, as RGB32.
@@ -89,9 +96,6 @@ private:
 // Pixels darker than mid-grey: ink on the white page.
 [[nodiscard]] bool IsInk(QRgb pixel);
 [[nodiscard]] int CountInk(const QImage& image, const QRect& area);
-
-// Byte-for-byte equality of two pictures, size and type included.
-[[nodiscard]] bool SamePixels(const cv::Mat& a, const cv::Mat& b);
 
 // The four canvas parameters that the sliders write, in slider order.
 [[nodiscard]] std::vector<int> Parameters(const CFantaroView& canvas);

@@ -21,7 +21,7 @@ namespace {
 
 using test::AppTest;
 using test::PatternImage;
-using test::SamePixels;
+using test::SameBytes;
 namespace fs = std::filesystem;
 
 using CommandTest = AppTest;
@@ -144,7 +144,7 @@ TEST_F(CommandTest, EditKeysAndF1ChangeNothing) {
             SCOPED_TRACE(QKeySequence(key | mods).toString().toStdString());
             test::KeyClick(&Frame(), key, mods);
             EXPECT_EQ(Title(), title);
-            EXPECT_TRUE(SamePixels(Canvas().m_image, image));
+            EXPECT_TRUE(SameBytes(Canvas().m_image, image));
             EXPECT_EQ(test::Parameters(Canvas()), parameters);
             EXPECT_EQ(SliderValues(), parameters);
             EXPECT_EQ(Frame().ActiveView(), active);

@@ -14,7 +14,7 @@ namespace fantaro {
 namespace {
 
 using test::AppTest;
-using test::SamePixels;
+using test::SameBytes;
 
 constexpr int kCols = 64;
 constexpr int kRows = 48;
@@ -64,14 +64,14 @@ TEST_F(MouseTest, DragDrawsIntoThePictureInTheStrokeColour) {
 // draws on from the last position seen inside.
 TEST_F(MouseTest, ReleaseOutsideTheCanvasLeavesTheStrokeOn) {
     const QPoint inside = At(0.2, 0.5);
-    const QPoint outside(-Frame().m_wndSplitter->handleWidth() - 40, Host().height() / 2);
+    const QPoint outside(-Frame().Splitter()->handleWidth() - 40, Host().height() / 2);
     test::MousePress(&Host(), inside);
     test::MouseMove(&Host(), inside);
     const cv::Mat before = Canvas().m_image.clone();
     test::MouseMove(&Host(), outside);
     test::MouseRelease(&Host(), outside);
     EXPECT_TRUE(Canvas().m_bDrawing);
-    EXPECT_TRUE(SamePixels(Canvas().m_image, before));
+    EXPECT_TRUE(SameBytes(Canvas().m_image, before));
 
     const QPoint back = At(0.8, 0.5);
     test::MouseMove(&Host(), back);
@@ -95,7 +95,7 @@ TEST_F(MouseTest, SecondPressOfADoubleClickStartsNoStroke) {
     EXPECT_FALSE(Canvas().m_bDrawing);
     test::MouseMove(&Host(), At(0.8, 0.8));
     test::MouseRelease(&Host(), At(0.8, 0.8));
-    EXPECT_TRUE(SamePixels(Canvas().m_image, before));
+    EXPECT_TRUE(SameBytes(Canvas().m_image, before));
     EXPECT_EQ(ProcessRandom().State(), test::StateAfter(99, 3));
 }
 

@@ -28,10 +28,10 @@ using test::AppTest;
 using test::CentreOnScreen;
 using test::Parameters;
 using test::PatternImage;
-using test::SamePixels;
+using test::SameBytes;
 using test::ShownColour;
 
-const std::vector<int> kStartParameters = {300, 6, 0, 0};
+using test::kStartParameters;
 
 class OpenTest : public AppTest {
 protected:
@@ -86,7 +86,7 @@ TEST_F(OpenTest, PictureNamedOnTheCommandLineFillsTheCanvas) {
         ASSERT_TRUE(Start({path}));
         EXPECT_TRUE(DriftingAtStart());
         EXPECT_EQ(Title(), std::string(c.name) + " - Pelidor Fantaro 0.2");
-        ASSERT_TRUE(SamePixels(Canvas().m_image, c.picture));
+        ASSERT_TRUE(SameBytes(Canvas().m_image, c.picture));
 
         const QImage shown = GrabCanvas();
         const int w = shown.width();
@@ -121,7 +121,7 @@ TEST_F(OpenTest, ThreeDroppedFilesEndWithTheLast) {
     Drop({a, b, c});
     Freeze();
     EXPECT_EQ(Title(), "c.png - Pelidor Fantaro 0.2");
-    EXPECT_TRUE(SamePixels(Canvas().m_image, last));
+    EXPECT_TRUE(SameBytes(Canvas().m_image, last));
     EXPECT_EQ(Middle(), qRgb(255, 0, 0));
     EXPECT_EQ(SliderValues(), kStartParameters);
     EXPECT_EQ(Parameters(Canvas()), kStartParameters);
@@ -139,21 +139,21 @@ TEST_F(OpenTest, DroppingTheOpenFileAgainChangesNothing) {
     MoveSliders();
     const std::vector<int> moved = Parameters(Canvas());
     const cv::Mat drawn = Canvas().m_image.clone();
-    ASSERT_FALSE(SamePixels(drawn, cv::imread(a, cv::IMREAD_UNCHANGED))) << "the stroke drew nothing";
+    ASSERT_FALSE(SameBytes(drawn, cv::imread(a, cv::IMREAD_UNCHANGED))) << "the stroke drew nothing";
 
     Drop({a});
-    EXPECT_TRUE(SamePixels(Canvas().m_image, drawn));
+    EXPECT_TRUE(SameBytes(Canvas().m_image, drawn));
     EXPECT_FALSE(Host().IsTimerRunning(ANIMATION_TIMER_ID)) << "the picture was loaded again";
     EXPECT_EQ(SliderValues(), moved);
     EXPECT_EQ(Parameters(Canvas()), moved);
     EXPECT_EQ(Title(), "a.png - Pelidor Fantaro 0.2");
 
     Doc().m_showOpenDialog = [b](const OpenDialogRequest&) { return std::optional<std::string>(b); };
-    Frame().MenuAction(ID_FILE_OPEN)->trigger();
+    TriggerMenuItem(ID_FILE_OPEN);
     Freeze();
     const cv::Mat opened = Canvas().m_image.clone();
     Drop({a});
-    EXPECT_TRUE(SamePixels(Canvas().m_image, opened));
+    EXPECT_TRUE(SameBytes(Canvas().m_image, opened));
     EXPECT_FALSE(Host().IsTimerRunning(ANIMATION_TIMER_ID));
 }
 
@@ -162,8 +162,8 @@ TEST_F(OpenTest, DroppingTheOpenFileAgainChangesNothing) {
 TEST_F(OpenTest, NewBringsBackTheWelcomePageAndTheStartSliders) {
     const std::string a = WritePicture("a.png", Solid(8, 8, {0, 0, 255}));
     const std::pair<const char*, std::function<void()>> ways[] = {
-        {"menu", [this] { Frame().MenuAction(ID_FILE_NEW)->trigger(); }},
-        {"toolbar", [this] { Frame().ToolbarAction(ID_FILE_NEW)->trigger(); }},
+        {"menu", [this] { TriggerMenuItem(ID_FILE_NEW); }},
+        {"toolbar", [this] { ClickToolbarButton(ID_FILE_NEW); }},
         {"Ctrl+N", [this] { test::KeyClick(&Frame(), Qt::Key_N, Qt::ControlModifier); }},
     };
     for (const auto& [how, trigger] : ways) {
@@ -190,13 +190,13 @@ TEST_F(OpenTest, FileOpenShowsTheChosenPictureAndKeepsTitleAndSliders) {
     const cv::Mat chosen = Solid(6, 9, {0, 255, 0});
     const std::string b = WritePicture("b.png", chosen);
     const std::pair<const char*, std::function<void()>> ways[] = {
-        {"toolbar", [this] { Frame().ToolbarAction(ID_FILE_OPEN)->trigger(); }},
-        {"menu", [this] { Frame().MenuAction(ID_FILE_OPEN)->trigger(); }},
+        {"toolbar", [this] { ClickToolbarButton(ID_FILE_OPEN); }},
+        {"menu", [this] { TriggerMenuItem(ID_FILE_OPEN); }},
         {"Ctrl+O", [this] { test::KeyClick(&Frame(), Qt::Key_O, Qt::ControlModifier); }},
         {"Ctrl+O on the canvas",
          [this] {
              test::KeyClick(&Frame(), Qt::Key_F6);
-             ASSERT_EQ(Frame().ActiveView(), Frame().m_pCanvasView);
+             ASSERT_EQ(Frame().ActiveView(), &Frame().CanvasView());
              test::KeyClick(&Frame(), Qt::Key_O, Qt::ControlModifier);
          }},
     };
@@ -212,7 +212,7 @@ TEST_F(OpenTest, FileOpenShowsTheChosenPictureAndKeepsTitleAndSliders) {
         const std::vector<int> moved = Parameters(Canvas());
         trigger();
         EXPECT_EQ(asked, 1);
-        EXPECT_TRUE(SamePixels(Canvas().m_image, chosen));
+        EXPECT_TRUE(SameBytes(Canvas().m_image, chosen));
         EXPECT_TRUE(Host().IsTimerRunning(ANIMATION_TIMER_ID));
         Freeze();
         EXPECT_EQ(Middle(), qRgb(0, 255, 0));

@@ -17,28 +17,17 @@ namespace {
 
 using test::AppTest;
 using test::PatternImage;
-using test::SamePixels;
+using test::SameBytes;
 
 using PanelTest = AppTest;
 
-struct SliderCase {
-    const char* name;
-    int CFantaroView::*param;
-    int min;
-    int max;
-    int start;
-};
-constexpr SliderCase kSliders[] = {
-    {"speed", &CFantaroView::m_nInterval, 20, 600, 300},
-    {"shake", &CFantaroView::m_nShake, 2, 10, 6},
-    {"swirl", &CFantaroView::m_nSwirl, -2, 2, 0},
-    {"noise", &CFantaroView::m_nNoise, 0, 1000, 0},
-};
+using SliderCase = test::ExpectedSlider;
+constexpr const auto& kExpected = test::kExpectedSliders;
 
 TEST_F(PanelTest, SlidersStartAtTheirPositionsAndTheCanvasFollowsThem) {
     ASSERT_TRUE(Start());
     for (int i = 0; i < 4; ++i) {
-        const SliderCase& c = kSliders[i];
+        const SliderCase& c = kExpected[i];
         SCOPED_TRACE(c.name);
         QSlider& slider = Slider(i);
         EXPECT_EQ(slider.orientation(), Qt::Horizontal);
@@ -63,7 +52,7 @@ TEST_F(PanelTest, SlidersStartAtTheirPositionsAndTheCanvasFollowsThem) {
 TEST_F(PanelTest, KeysMoveTheFocusedSliderAndItsParameter) {
     ASSERT_TRUE(Start());
     for (int i = 0; i < 4; ++i) {
-        const SliderCase& c = kSliders[i];
+        const SliderCase& c = kExpected[i];
         SCOPED_TRACE(c.name);
         Slider(i).setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(Slider(i).hasFocus());
@@ -77,16 +66,10 @@ TEST_F(PanelTest, KeysMoveTheFocusedSliderAndItsParameter) {
         // The other sliders' parameters are left alone.
         for (int j = 0; j < 4; ++j) {
             if (j != i) {
-                EXPECT_EQ(Canvas().*kSliders[j].param, Slider(j).value()) << kSliders[j].name;
+                EXPECT_EQ(Canvas().*kExpected[j].param, Slider(j).value()) << kExpected[j].name;
             }
         }
     }
-}
-
-void Click(QWidget* button) {
-    const QPoint middle(button->width() / 2, button->height() / 2);
-    test::MousePress(button, middle);
-    test::MouseRelease(button, middle);
 }
 
 // A click on each button leaves in the canvas buffer exactly what its filter makes of the
@@ -113,10 +96,10 @@ TEST_F(PanelTest, EachButtonRunsItsFilterOnTheCanvasPicture) {
         const uchar* buffer = Canvas().m_image.data;
         cv::Mat expected = Canvas().m_image.clone();
         c.filter(expected);
-        ASSERT_FALSE(SamePixels(expected, Canvas().m_image)) << "the filter changes nothing here";
+        ASSERT_FALSE(SameBytes(expected, Canvas().m_image)) << "the filter changes nothing here";
 
-        Click(button);
-        EXPECT_TRUE(SamePixels(Canvas().m_image, expected));
+        test::Click(button);
+        EXPECT_TRUE(SameBytes(Canvas().m_image, expected));
         EXPECT_EQ(Canvas().m_image.data, buffer) << "the picture moved to another buffer";
         const QImage shown = GrabCanvas();
         const QPoint at = test::CentreOnScreen(7, 5, 40, 30, shown.width(), shown.height());
@@ -126,7 +109,7 @@ TEST_F(PanelTest, EachButtonRunsItsFilterOnTheCanvasPicture) {
 
 TEST_F(PanelTest, ButtonsWithoutAPictureDoNothing) {
     ASSERT_TRUE(Start());
-    for (int i = 0; i < 5; ++i) Click(Panel().Button(i));
+    for (int i = 0; i < 5; ++i) test::Click(Panel().Button(i));
     EXPECT_TRUE(Canvas().m_image.empty());
     EXPECT_EQ(Title(), "無題 - Pelidor Fantaro 0.2");
 }

@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -12,10 +15,14 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "AppFixture.h"
 #include "Input.h"
 #include "app/Resource.h"
+#include "canvas/FantaroDoc.h"
 #include "canvas/FantaroView.h"
 #include "frame/MainFrame.h"
 #include "panel/qt/SliderForm.h"
@@ -114,9 +121,9 @@ TEST_F(WindowTest, ToolbarHasThreeEqualLabelledButtonsAndStatusBarIsIdle) {
     int previousX = -1;
     for (const auto& [id, label] : buttons) {
         SCOPED_TRACE(label);
-        QAction* action = Frame().ToolbarAction(id);
+        QAction* action = Frame().CommandAction(id);
         ASSERT_NE(action, nullptr);
-        auto* button = qobject_cast<QToolButton*>(Frame().m_wndToolBar->widgetForAction(action));
+        auto* button = qobject_cast<QToolButton*>(Frame().ToolBar()->widgetForAction(action));
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text().toStdString(), label);
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
@@ -127,11 +134,11 @@ TEST_F(WindowTest, ToolbarHasThreeEqualLabelledButtonsAndStatusBarIsIdle) {
         EXPECT_EQ(button->size(), first->size());
     }
     int count = 0;
-    for (const QAction* action : Frame().m_wndToolBar->actions()) count += action->isSeparator() ? 0 : 1;
+    for (const QAction* action : Frame().ToolBar()->actions()) count += action->isSeparator() ? 0 : 1;
     EXPECT_EQ(count, 3);
-    EXPECT_EQ(Frame().toolBarArea(Frame().m_wndToolBar), Qt::TopToolBarArea);
+    EXPECT_EQ(Frame().toolBarArea(Frame().ToolBar()), Qt::TopToolBarArea);
     EXPECT_EQ(Frame().MessageLabel()->text().toStdString(), "レディ");
-    EXPECT_TRUE(Frame().m_wndStatusBar->isVisible());
+    EXPECT_TRUE(Frame().StatusBar()->isVisible());
 }
 
 // The panel keeps its 250 pixels whatever the window's width; the canvas takes the rest and
@@ -139,15 +146,15 @@ TEST_F(WindowTest, ToolbarHasThreeEqualLabelledButtonsAndStatusBarIsIdle) {
 TEST_F(WindowTest, PanelKeepsItsWidthAndTheCanvasTakesTheRest) {
     const cv::Mat picture = test::PatternImage(3, 4, 3);
     ASSERT_TRUE(Start({WritePicture("p.png", picture)}));
-    QWidget* panel = Frame().m_wndSplitter->widget(0);
-    ASSERT_EQ(Frame().m_wndSplitter->widget(1), &Host());
+    QWidget* panel = Frame().Splitter()->widget(0);
+    ASSERT_EQ(Frame().Splitter()->widget(1), &Host());
     for (const int width : {1100, 1400, 700}) {
         SCOPED_TRACE(width);
         Frame().resize(width, 700);
         Settle();
         ASSERT_EQ(Frame().width(), width);
         EXPECT_EQ(panel->width(), 250);
-        EXPECT_EQ(Host().x() + Host().width(), Frame().m_wndSplitter->width());
+        EXPECT_EQ(Host().x() + Host().width(), Frame().Splitter()->width());
         const QImage shown = GrabCanvas();
         EXPECT_EQ(shown.size(), Host().size());
         EXPECT_EQ(shown.pixel(0, 0), test::ShownColour(picture, 0, 0));
@@ -163,9 +170,9 @@ TEST_F(WindowTest, ViewMenuTogglesTheBars) {
         unsigned id;
         QWidget* bar;
     };
-    for (const Case& c : {Case{ID_VIEW_TOOLBAR, Frame().m_wndToolBar}, Case{ID_VIEW_STATUS_BAR, Frame().m_wndStatusBar}}) {
+    for (const Case& c : {Case{ID_VIEW_TOOLBAR, Frame().ToolBar()}, Case{ID_VIEW_STATUS_BAR, Frame().StatusBar()}}) {
         SCOPED_TRACE(c.id);
-        QAction* item = Frame().MenuAction(c.id);
+        QAction* item = MenuItem(c.id);
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isChecked());
         Settle();
@@ -188,8 +195,8 @@ TEST_F(WindowTest, ViewMenuTogglesTheBars) {
 // F6 and Shift+F6 each move both the activation and the keyboard to the other pane.
 TEST_F(WindowTest, F6AndShiftF6SwitchPanes) {
     ASSERT_TRUE(Start());
-    CView* panel = Frame().m_pSliderView;
-    CView* canvas = Frame().m_pCanvasView;
+    CView* panel = &Frame().PanelView();
+    CView* canvas = &Frame().CanvasView();
     ASSERT_EQ(Frame().ActiveView(), panel);
 
     const auto focusIn = [](QWidget* pane) {
@@ -204,6 +211,72 @@ TEST_F(WindowTest, F6AndShiftF6SwitchPanes) {
         test::KeyClick(&Frame(), Qt::Key_F6, mods);
         EXPECT_EQ(Frame().ActiveView(), panel);
         EXPECT_TRUE(focusIn(&Panel()));
+    }
+}
+
+// The menus as the user sees them: titles, the items with the key shown beside them, and the
+// separators, in order.
+TEST_F(WindowTest, MenusShowTheirItemsKeysAndSeparators) {
+    ASSERT_TRUE(Start());
+    std::vector<std::string> shown;
+    for (const QAction* popup : Frame().menuBar()->actions()) {
+        ASSERT_NE(popup->menu(), nullptr);
+        std::string line = popup->text().toStdString() + ":";
+        for (const QAction* item : popup->menu()->actions()) {
+            std::string text = item->isSeparator() ? "-" : item->text().toStdString();
+            if (!item->shortcut().isEmpty()) text += "\t" + item->shortcut().toString(QKeySequence::NativeText).toStdString();
+            line += " [" + text + "]";
+        }
+        shown.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "ファイル(&F): [新規作成(&N)\tCtrl+N] [開く(&O)...\tCtrl+O] [-] [アプリケーションの終了(&X)]",
+        "表示(&V): [ツール バー(&T)] [ステータス バー(&S)]",
+        "ヘルプ(&H): [目次(&C)] [-] [レジストリの削除(&U)] [-] [バージョン情報 Pelidor Fantaro(&A)...]",
+    };
+    EXPECT_EQ(shown, expected);
+}
+
+// Each of the thirteen keys reaches the frame as its command, whichever pane has the keyboard.
+TEST_F(WindowTest, EveryKeyRunsItsCommandFromEitherPane) {
+    ASSERT_TRUE(Start());
+    Doc().m_showOpenDialog = [](const OpenDialogRequest&) { return std::optional<std::string>(); };
+    Doc().m_promptSaveAs = [](const std::string&) { return std::optional<std::string>(); };
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers mods;
+        unsigned id;
+    };
+    const Key keys[] = {
+        {Qt::Key_N, Qt::ControlModifier, ID_FILE_NEW},        {Qt::Key_O, Qt::ControlModifier, ID_FILE_OPEN},
+        {Qt::Key_S, Qt::ControlModifier, ID_FILE_SAVE},       {Qt::Key_Z, Qt::ControlModifier, ID_EDIT_UNDO},
+        {Qt::Key_X, Qt::ControlModifier, ID_EDIT_CUT},        {Qt::Key_C, Qt::ControlModifier, ID_EDIT_COPY},
+        {Qt::Key_V, Qt::ControlModifier, ID_EDIT_PASTE},      {Qt::Key_Backspace, Qt::AltModifier, ID_EDIT_UNDO},
+        {Qt::Key_Delete, Qt::ShiftModifier, ID_EDIT_CUT},     {Qt::Key_Insert, Qt::ControlModifier, ID_EDIT_COPY},
+        {Qt::Key_Insert, Qt::ShiftModifier, ID_EDIT_PASTE},
+    };
+    std::vector<unsigned> ran;
+    for (const unsigned id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY,
+                              ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE}) {
+        QAction* action = Frame().CommandAction(id);
+        ASSERT_NE(action, nullptr) << id;
+        QObject::connect(action, &QAction::triggered, action, [&ran, id] { ran.push_back(id); });
+    }
+    for (const bool onCanvas : {false, true}) {
+        SCOPED_TRACE(onCanvas ? "canvas" : "panel");
+        if (onCanvas) test::KeyClick(&Frame(), Qt::Key_F6);
+        ASSERT_EQ(Frame().ActiveView(), onCanvas ? static_cast<CView*>(&Frame().CanvasView()) : &Frame().PanelView());
+        for (const Key& k : keys) {
+            SCOPED_TRACE(QKeySequence(k.key | k.mods).toString().toStdString());
+            ran.clear();
+            test::KeyClick(&Frame(), k.key, k.mods);
+            EXPECT_EQ(ran, std::vector<unsigned>{k.id});
+        }
+        // The pane keys, there and back.
+        ran.clear();
+        test::KeyClick(&Frame(), Qt::Key_F6);
+        test::KeyClick(&Frame(), Qt::Key_F6, Qt::ShiftModifier);
+        EXPECT_EQ(ran, (std::vector<unsigned>{ID_NEXT_PANE, ID_PREV_PANE}));
     }
 }
 

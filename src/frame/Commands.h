@@ -1,0 +1,61 @@
+#pragma once
+#include <array>
+
+#include "platform/CommandIds.h"
+
+namespace fantaro {
+
+inline constexpr unsigned ID_REGISTRY_DELETE = 32772;
+inline constexpr unsigned ID_HELP_CONTENTS = 32774;
+
+inline constexpr const char* kFrameTitle = "Pelidor Fantaro 0.2";  // after the document's title
+inline constexpr const char* kIdleMessage = "レディ";
+
+// One command of the main window: the menu item, the keys, the status-bar prompt and the
+// toolbar button all trigger the one action made from this row.
+struct CommandDef {
+    unsigned id;
+    const char* text;                 // menu item text; keys-only commands have none
+    std::array<const char*, 2> keys;  // Qt key sequences, the first one shown in the menu
+    const char* prompt;               // status bar
+    const char* tooltip;
+    const char* toolbarLabel;         // toolbar button text; nullptr: not on the toolbar
+    const char* icon;                 // toolbar icon resource
+};
+inline constexpr std::array<CommandDef, 15> kCommands = {{
+    {ID_FILE_NEW, "新規作成(&N)", {"Ctrl+N"}, "新規にファイルを作成", "新規ファイル", "新規", ":/toolbar/new.svg"},
+    {ID_FILE_OPEN, "開く(&O)...", {"Ctrl+O"}, "既存のファイルを開く", "開く", "開く", ":/toolbar/open.svg"},
+    {ID_FILE_SAVE, nullptr, {"Ctrl+S"}, nullptr, nullptr, nullptr, nullptr},
+    {ID_APP_EXIT, "アプリケーションの終了(&X)", {}, "アプリケーションを終了し、ファイルの保存を指示", "終了", nullptr,
+     nullptr},
+    {ID_EDIT_UNDO, nullptr, {"Ctrl+Z", "Alt+Backspace"}, nullptr, nullptr, nullptr, nullptr},
+    {ID_EDIT_CUT, nullptr, {"Ctrl+X", "Shift+Del"}, nullptr, nullptr, nullptr, nullptr},
+    {ID_EDIT_COPY, nullptr, {"Ctrl+C", "Ctrl+Ins"}, nullptr, nullptr, nullptr, nullptr},
+    {ID_EDIT_PASTE, nullptr, {"Ctrl+V", "Shift+Ins"}, nullptr, nullptr, nullptr, nullptr},
+    {ID_VIEW_TOOLBAR, "ツール バー(&T)", {}, "ツール バーの 表示/非表示", "ツール バーの表示切り替え", nullptr, nullptr},
+    {ID_VIEW_STATUS_BAR, "ステータス バー(&S)", {}, "ステータス バーの表示/非表示", "ステータス バーの表示切り替え",
+     nullptr, nullptr},
+    {ID_NEXT_PANE, nullptr, {"F6"}, nullptr, nullptr, nullptr, nullptr},
+    {ID_PREV_PANE, nullptr, {"Shift+F6"}, nullptr, nullptr, nullptr, nullptr},
+    {ID_HELP_CONTENTS, "目次(&C)", {}, nullptr, nullptr, nullptr, nullptr},
+    {ID_REGISTRY_DELETE, "レジストリの削除(&U)", {}, "レジストリの削除", "レジストリ削除", nullptr, nullptr},
+    {ID_APP_ABOUT, "バージョン情報 Pelidor Fantaro(&A)...", {}, "プログラム情報、バージョン、著作権を表示します。",
+     "バージョン情報", "ﾍﾙﾌﾟ", ":/toolbar/about.svg"},
+}};
+
+// The menu: pop-ups and the ids of their items; id 0 is a separator.
+struct MenuPopup {
+    const char* text;
+    std::array<unsigned, 5> items;
+    int count;
+};
+inline constexpr std::array<MenuPopup, 3> kMenu = {{
+    {"ファイル(&F)", {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_APP_EXIT}, 4},
+    {"表示(&V)", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}, 2},
+    {"ヘルプ(&H)", {ID_HELP_CONTENTS, 0, ID_REGISTRY_DELETE, 0, ID_APP_ABOUT}, 5},
+}};
+
+// The toolbar, left to right; id 0 is a separator.
+inline constexpr std::array<unsigned, 4> kToolbar = {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_APP_ABOUT};
+
+}  // namespace fantaro
