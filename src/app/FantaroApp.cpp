@@ -2,13 +2,13 @@
 
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
 #include "app/AboutDlg.h"
 #include "app/Resource.h"
 #include "canvas/FantaroDoc.h"
+#include "canvas/DocumentFile.h"
 #include "canvas/FolderMemory.h"
 #include "frame/MainFrame.h"
 #include "platform/CommandLine.h"
@@ -58,12 +58,9 @@ CFantaroApp::~CFantaroApp() {
     m_frame.reset();
 }
 
-bool CFantaroApp::InitInstance(const std::vector<std::string>& args, int& exitCode) {
-    return InitInstance(args, exitCode, Options{});
-}
+bool CFantaroApp::InitInstance(const std::vector<std::string>& args) { return InitInstance(args, Options{}); }
 
-bool CFantaroApp::InitInstance(const std::vector<std::string>& args, int& exitCode, const Options& options) {
-    exitCode = 0;
+bool CFantaroApp::InitInstance(const std::vector<std::string>& args, const Options& options) {
     const CCommandLineInfo info = ParseCommandLine(args);
     // Every start writes the registration, even one that goes on to remove it.
     if (options.registerDesktop) RegisterDocumentType();
@@ -96,8 +93,6 @@ bool CFantaroApp::InitInstance(const std::vector<std::string>& args, int& exitCo
     return true;
 }
 
-int CFantaroApp::ExitInstance(int code) { return code; }
-
 void CFantaroApp::CreateFrame() {
     m_document = std::make_unique<CFantaroDoc>();
     m_template = std::make_unique<CSingleDocTemplate>(*m_document, kUntitled);
@@ -107,16 +102,18 @@ void CFantaroApp::CreateFrame() {
     m_document->m_showOpenDialog = [frame](const OpenDialogRequest& request) {
         return ShowOpenDialog(frame, request);
     };
-    m_document->m_promptSaveAs = [frame](const std::string& suggested) {
-        return ShowSaveDocumentDialog(frame, suggested, FolderBuffer());
+    m_document->m_promptSaveAs = [this, frame](const std::string& suggested) {
+        const SaveDialogRequest request{suggested, m_document->Folders().Current(), kDocumentFilesFilter,
+                                        std::string(kDocumentExtension + 1)};
+        return ShowSaveDocumentDialog(frame, request);
     };
     m_document->m_confirmReplace = [frame](const std::string& path) {
         const QString text = QString::fromUtf8(kSaveReplaceQuestion).arg(FileNameOf(path));
         return QMessageBox::question(frame, QString::fromUtf8(kAppName), text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
-    m_document->m_reportSaveProblem = [frame](const std::string& path, CDocument::SaveProblem problem) {
-        const char* text = problem == CDocument::SaveProblem::NotAnEmptyDocument ? kSaveRefused : kSaveFailed;
+    m_document->m_reportSaveProblem = [frame](const std::string& path, CFantaroDoc::SaveProblem problem) {
+        const char* text = problem == CFantaroDoc::SaveProblem::NotAnEmptyDocument ? kSaveRefused : kSaveFailed;
         QMessageBox::warning(frame, QString::fromUtf8(kAppName), QString::fromUtf8(text).arg(FileNameOf(path)));
     };
     m_template->activateFrame = [frame] {
@@ -135,13 +132,6 @@ bool CFantaroApp::OnCmdMsg(unsigned id) {
         case ID_APP_EXIT:
             if (m_frame) m_frame->close();
             return true;
-        case ID_FILE_OPEN: {
-            // The framework's own Open, for document files; the document's handler comes first.
-            const QString path = QFileDialog::getOpenFileName(
-                m_frame.get(), QString(), QString(), QStringLiteral("Pelidor Fantaro Files (*.fntr)"));
-            if (!path.isEmpty()) OpenDocumentFile(path.toStdString());
-            return true;
-        }
         default: return false;
     }
 }
@@ -152,8 +142,9 @@ void CFantaroApp::OnAppAbout() {
 }
 
 void CFantaroApp::OnHelpContents() {
-    // Also puts the remembered folder back to the executable's.
-    const std::string path = GetExeFolder() + kHelpFileName;
+    // Also puts File > Open's folder back to the executable's.
+    if (!m_document) return;
+    const std::string path = m_document->Folders().ResetToExecutableFolder() + kHelpFileName;
     // Handed to the desktop's opener as a file, never through a shell; a missing file shows nothing.
     if (QFile::exists(QString::fromStdString(path))) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));

@@ -23,11 +23,10 @@ public:
     CFantaroApp();
     ~CFantaroApp() override;
 
-    // Start-up. False when start-up ends here (a switch that does its work and leaves, or a
-    // failure); exitCode then says how. True: run the event loop.
-    bool InitInstance(const std::vector<std::string>& args, int& exitCode);
-    bool InitInstance(const std::vector<std::string>& args, int& exitCode, const Options& options);
-    int ExitInstance(int code);
+    // Start-up. False when start-up ends here (a switch that does its work and leaves);
+    // true: run the event loop.
+    bool InitInstance(const std::vector<std::string>& args);
+    bool InitInstance(const std::vector<std::string>& args, const Options& options);
 
     bool OnCmdMsg(unsigned id) override;
     void OnAppAbout();

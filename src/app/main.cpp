@@ -40,9 +40,8 @@ int main(int argc, char** argv) {
     if (!needsWindow) {
         // These switches do their work and end: no window, no display needed.
         fantaro::CFantaroApp app;
-        int code = 0;
-        app.InitInstance(rawArgs, code);
-        return code;
+        app.InitInstance(rawArgs);
+        return 0;
     }
 
     QApplication qapp(argc, argv);
@@ -52,7 +51,6 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
 
     fantaro::CFantaroApp app;
-    int code = 0;
-    if (!app.InitInstance(args, code)) return app.ExitInstance(code);
-    return app.ExitInstance(QApplication::exec());
+    if (!app.InitInstance(args)) return 0;
+    return QApplication::exec();
 }

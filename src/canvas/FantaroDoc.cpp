@@ -1,6 +1,5 @@
 #include "canvas/FantaroDoc.h"
 
-#include "canvas/FolderMemory.h"
 #include "platform/CommandIds.h"
 
 namespace fantaro {
@@ -18,21 +17,24 @@ bool CFantaroDoc::OnOpenDocument(const std::string& path) {
 }
 
 bool CFantaroDoc::OnCmdMsg(unsigned id) {
-    if (id == ID_FILE_OPEN) {
-        OnFileOpen();
-        return true;
+    switch (id) {
+        case ID_FILE_OPEN: OnFileOpen(); return true;
+        case ID_FILE_SAVE: DoFileSave(m_promptSaveAs); return true;
+        default: return CDocument::OnCmdMsg(id);
     }
-    return CDocument::OnCmdMsg(id);
 }
 
 void CFantaroDoc::OnFileOpen() {
-    if (m_pInitialDir == nullptr) m_pInitialDir = &GetExeFolder();
-    OpenDialogRequest request{"bmp", kOpenDialogFilter, *m_pInitialDir};
+    if (!m_openedBefore) {
+        m_folders.ResetToExecutableFolder();
+        m_openedBefore = true;
+    }
+    OpenDialogRequest request{"bmp", kOpenDialogFilter, m_folders.Current()};
     if (!m_showOpenDialog) return;
     const std::optional<std::string> chosen = m_showOpenDialog(request);
     if (!chosen || chosen->empty()) return;
     OnOpenDocument(*chosen);
-    RememberFolder(*chosen);
+    m_folders.Remember(*chosen);
 }
 
 }  // namespace fantaro

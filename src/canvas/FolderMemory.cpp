@@ -6,27 +6,20 @@
 
 namespace fantaro {
 
-std::string& FolderBuffer() {
-    static std::string folder;
-    return folder;
-}
-
 std::string ExecutablePath() {
     std::array<char, 4096> buf{};
     const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
     return n > 0 ? std::string(buf.data(), static_cast<size_t>(n)) : std::string();
 }
 
-const std::string& GetExeFolder() {
-    std::string& folder = FolderBuffer();
+std::string ExecutableFolder() {
     std::string exe = ExecutablePath();
     if (exe.empty()) {
         // No /proc: the working folder is the best guess we have.
         std::array<char, 4096> cwd{};
         exe = getcwd(cwd.data(), cwd.size()) != nullptr ? std::string(cwd.data()) + "/x" : "/x";
     }
-    folder = exe.substr(0, exe.find_last_of('/') + 1);
-    return folder;
+    return exe.substr(0, exe.find_last_of('/') + 1);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -42,9 +35,11 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, last);
 }
 
-bool RememberFolder(const std::string& path) {
-    FolderBuffer() = FolderOf(path);
-    return true;
+void CFolderMemory::Remember(const std::string& chosenPath) { m_folder = FolderOf(chosenPath); }
+
+const std::string& CFolderMemory::ResetToExecutableFolder() {
+    m_folder = ExecutableFolder();
+    return m_folder;
 }
 
 }  // namespace fantaro

@@ -19,14 +19,12 @@
 namespace fantaro {
 namespace {
 
+using test::SameBytes;
+
 using test::FakeWnd;
 using test::PatternImage;
 using test::TempDir;
 namespace fs = std::filesystem;
-
-bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
-    return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -157,8 +155,8 @@ TEST(FileOpen, LoadsWithoutInitialUpdateAndRemembersTheFolder) {
     EXPECT_TRUE(app.wnd.timerLog.empty());
     EXPECT_EQ(app.doc.m_strImagePath, app.pathB);
 
-    // Asking for the executable's folder puts it back in the shared buffer.
-    (void)GetExeFolder();
+    // Putting the executable's folder back (the help command does) starts the dialog there.
+    (void)app.doc.Folders().ResetToExecutableFolder();
     app.doc.OnFileOpen();
     EXPECT_EQ(requests.back().initialFolder, ExeFolder());
 }
@@ -263,8 +261,8 @@ TEST(Save, QuestionsNameTheFileThatIsWritten) {
             note("replace:" + name(path));
             return c.replace;
         };
-        app.doc.m_reportSaveProblem = [&](const std::string& path, CDocument::SaveProblem problem) {
-            EXPECT_EQ(problem, CDocument::SaveProblem::NotAnEmptyDocument);
+        app.doc.m_reportSaveProblem = [&](const std::string& path, CFantaroDoc::SaveProblem problem) {
+            EXPECT_EQ(problem, CFantaroDoc::SaveProblem::NotAnEmptyDocument);
             note("refused:" + name(path));
         };
         int asked = 0;
@@ -284,14 +282,14 @@ TEST(Save, QuestionsNameTheFileThatIsWritten) {
 TEST(Save, WriteFailureIsReportedAndLeavesNothing) {
     App app;
     const std::string folder = app.dir.File("missing-folder");
-    std::vector<CDocument::SaveProblem> problems;
-    app.doc.m_reportSaveProblem = [&](const std::string&, CDocument::SaveProblem p) { problems.push_back(p); };
+    std::vector<CFantaroDoc::SaveProblem> problems;
+    app.doc.m_reportSaveProblem = [&](const std::string&, CFantaroDoc::SaveProblem p) { problems.push_back(p); };
     int asked = 0;
     EXPECT_FALSE(app.doc.DoFileSave([&](const std::string&) -> std::optional<std::string> {
         if (asked++ > 0) return std::nullopt;
         return folder + "/x.fntr";
     }));
-    EXPECT_EQ(problems, std::vector<CDocument::SaveProblem>{CDocument::SaveProblem::WriteFailed});
+    EXPECT_EQ(problems, std::vector<CFantaroDoc::SaveProblem>{CFantaroDoc::SaveProblem::WriteFailed});
     EXPECT_FALSE(fs::exists(folder));
 }
 

@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "canvas/FantaroDoc.h"
 #include "platform/DialogUnits.h"
+#include "platform/FileDialog.h"
 
 namespace fantaro {
 
@@ -44,16 +44,15 @@ std::optional<std::string> ShowOpenDialog(QWidget* parent, const OpenDialogReque
     return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
 
-std::optional<std::string> ShowSaveDocumentDialog(QWidget* parent, const std::string& suggestedName,
-                                                  const std::string& folder) {
+std::optional<std::string> ShowSaveDocumentDialog(QWidget* parent, const SaveDialogRequest& request) {
     QFileDialog dialog(parent != nullptr ? parent : AfxGetMainWnd(), QString(),
-                       QString::fromStdString(folder));
+                       QString::fromStdString(request.folder));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("Pelidor Fantaro Files (*.fntr)"));
-    dialog.setDefaultSuffix(QStringLiteral("fntr"));
+    dialog.setNameFilter(QString::fromUtf8(request.nameFilter.c_str()));
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
     // The document asks before replacing, about the very file it will write.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.selectFile(QString::fromStdString(suggestedName));
+    dialog.selectFile(QString::fromStdString(request.suggestedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
