@@ -8,7 +8,8 @@ namespace fantaro {
 // OUTPUT is written whole or not at all: the picture goes to a temporary file in the same
 // folder, with the same extension so that the writer picks the same format, and is renamed
 // over OUTPUT only once complete. Until then OUTPUT is untouched; a failure, a destructor or
-// an interrupting signal removes the temporary.
+// an interrupting signal removes the temporary. Hand-written rather than QSaveFile: the
+// renderer links no Qt, and cv::imwrite needs the temporary to carry OUTPUT's extension.
 class OutputFile {
 public:
     explicit OutputFile(std::string path) : m_path(std::move(path)) {}
@@ -20,8 +21,6 @@ public:
     [[nodiscard]] std::string Prepare();
     // Writes the picture and moves it into place. A message on failure.
     [[nodiscard]] std::string Commit(const cv::Mat& image);
-
-    [[nodiscard]] const std::string& TempPath() const { return m_temp; }
 
 private:
     void Discard();

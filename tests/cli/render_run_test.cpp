@@ -16,10 +16,6 @@
 namespace fantaro::test {
 namespace {
 
-bool SameImage(const cv::Mat& a, const cv::Mat& b) {
-    return a.type() == b.type() && a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0;
-}
-
 void ExpectOneLineMessage(const RenderRun& run, const std::string& fragment) {
     EXPECT_EQ(run.err.rfind("fantaro-render: ", 0), 0u) << run.err;
     ASSERT_FALSE(run.err.empty());
@@ -47,7 +43,7 @@ TEST_F(RenderRunTest, WithoutStepsWritesThePictureInTheFormatOfTheExtension) {
         const RenderRun run = Run({In(), m_work.File(name)});
         EXPECT_EQ(run.status, 0) << name << ": " << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_TRUE(SameImage(cv::imread(m_work.File(name), cv::IMREAD_UNCHANGED), m_picture)) << name;
+        EXPECT_TRUE(test::SameBytes(cv::imread(m_work.File(name), cv::IMREAD_UNCHANGED), m_picture)) << name;
     }
     const RenderRun jpeg = Run({In(), m_work.File("out.jpg")});
     EXPECT_EQ(jpeg.status, 0) << jpeg.err;
@@ -63,7 +59,7 @@ TEST_F(RenderRunTest, ReplacesAnExistingOutputAndKeepsItsPermissions) {
     ASSERT_EQ(chmod(out.c_str(), 0640), 0);
     const RenderRun run = Run({In(), out, "--filter", "negative"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(SameImage(cv::imread(out, cv::IMREAD_UNCHANGED), ~m_picture));
+    EXPECT_TRUE(test::SameBytes(cv::imread(out, cv::IMREAD_UNCHANGED), ~m_picture));
     struct stat st {};
     ASSERT_EQ(stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -145,7 +141,7 @@ TEST_F(RenderRunTest, JapaneseFolderNames) {
     std::filesystem::copy_file(In(), in);
     const RenderRun run = Run({in, out, "--filter", "negative"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(SameImage(cv::imread(out, cv::IMREAD_UNCHANGED), ~m_picture));
+    EXPECT_TRUE(test::SameBytes(cv::imread(out, cv::IMREAD_UNCHANGED), ~m_picture));
 
     const RenderRun bad = Run({folder + "/無い.png", out});
     EXPECT_EQ(bad.status, 3);

@@ -11,14 +11,12 @@
 namespace fantaro {
 namespace {
 
+using test::SameBytes;
+
 using test::FakeWnd;
 using test::PatternImage;
 using test::TempDir;
 using Log = std::vector<std::string>;
-
-bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
-    return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
-}
 
 struct DocAndCanvas {
     DocAndCanvas() {

@@ -12,14 +12,12 @@
 namespace fantaro {
 namespace {
 
+using test::SameBytes;
+
 using test::PatternImage;
 using test::StateAfter;
 
 constexpr double kPi = 3.14159265358979323846;
-
-bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
-    return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
-}
 
 // --- shake -----------------------------------------------------------------------------
 

@@ -14,13 +14,11 @@
 namespace fantaro {
 namespace {
 
+using test::SameBytes;
+
 using test::PatternImage;
 using test::TempDir;
 namespace fs = std::filesystem;
-
-bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
-    return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
-}
 
 void WriteBytes(const std::string& path, const std::vector<uchar>& bytes) {
     std::ofstream out(path, std::ios::binary);

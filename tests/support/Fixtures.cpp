@@ -15,6 +15,12 @@ cv::Mat PatternImage(int rows, int cols, int channels) {
     return image;
 }
 
+bool SameBytes(const cv::Mat& a, const cv::Mat& b) {
+    if (a.size() != b.size() || a.type() != b.type()) return false;
+    if (a.empty()) return true;
+    return cv::countNonZero(a.reshape(1) != b.reshape(1)) == 0;
+}
+
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "fantaro-test-XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());

@@ -1,12 +1,38 @@
 #pragma once
+#include <array>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "canvas/FantaroView.h"
+
 namespace fantaro::test {
+
+// The four sliders as the user knows them, written down once for every suite: the canvas
+// parameter each one sets, its range and its start. Not read from the program's own table,
+// so that a changed row shows.
+struct ExpectedSlider {
+    const char* name;
+    int CFantaroView::*param;
+    int min;
+    int max;
+    int start;
+};
+inline constexpr std::array<ExpectedSlider, 4> kExpectedSliders = {{
+    {"speed", &CFantaroView::m_nInterval, 20, 600, 300},
+    {"shake", &CFantaroView::m_nShake, 2, 10, 6},
+    {"swirl", &CFantaroView::m_nSwirl, -2, 2, 0},
+    {"noise", &CFantaroView::m_nNoise, 0, 1000, 0},
+}};
+// The four parameters at their start, in slider order.
+inline const std::vector<int> kStartParameters = {300, 6, 0, 0};
 
 // A picture whose every byte differs from its neighbours', so that any misplaced copy shows.
 [[nodiscard]] cv::Mat PatternImage(int rows, int cols, int channels);
+
+// Byte-for-byte equality of two pictures, size and type included; two empty ones are equal.
+[[nodiscard]] bool SameBytes(const cv::Mat& a, const cv::Mat& b);
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {

@@ -12,6 +12,9 @@ namespace fantaro {
 // is shown grey. The work is proportional to the target's size, not the image's.
 // ASSUMPTION: image is 8 bits per channel with 1, 3 or 4 channels; target holds 32-bit pixels
 // (RGB32, or ARGB32_Premultiplied: every pixel written is opaque).
+// Hand-written rather than cv::resize plus a colour conversion, or a scaled QPainter draw: one
+// pass from the picture straight into the target, with no picture- or frame-sized copy on the
+// way (figures in docs/performance.md, "Stretch into a 1920x1080 target").
 void StretchToImage(const cv::Mat& image, QImage& target);
 
 // Convenience for tests and tools: the image stretched to a new w x h RGB32 QImage.
