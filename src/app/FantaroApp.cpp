@@ -12,7 +12,7 @@
 #include "canvas/FolderMemory.h"
 #include "frame/MainFrame.h"
 #include "platform/CommandLine.h"
-#include "platform/DesktopIntegration.h"
+#include "app/DesktopIntegration.h"
 #include "platform/DocTemplate.h"
 #include "platform/qt/Framework.h"
 

@@ -1,4 +1,4 @@
-#include "platform/DesktopIntegration.h"
+#include "app/DesktopIntegration.h"
 
 #include <cerrno>
 #include <csignal>

@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/DesktopIntegration.h"
+#include "app/DesktopIntegration.h"
 #include "support/Fixtures.h"
 
 namespace fantaro {
