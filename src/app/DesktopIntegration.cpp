@@ -1,16 +1,19 @@
 #include "app/DesktopIntegration.h"
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,188 +25,38 @@ constexpr const char* kDesktopFile = "applications/fantaro.desktop";
 constexpr const char* kAppIconFile = "icons/hicolor/scalable/apps/fantaro.svg";
 constexpr const char* kDocIconFile = "icons/hicolor/scalable/mimetypes/application-x-fantaro.svg";
 
-[[nodiscard]] std::string TrimTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
+QString Local(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-[[nodiscard]] bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
-
-// Valid UTF-8 holding no control character that a desktop-entry string cannot carry:
-// tab, newline and carriage return have escapes, the other C0, DEL and C1 controls do not.
-[[nodiscard]] bool IsRepresentable(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return false;
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned cp = 0;
-        if ((c & 0xe0) == 0xc0) {
-            len = 2;
-            cp = c & 0x1f;
-        } else if ((c & 0xf0) == 0xe0) {
-            len = 3;
-            cp = c & 0x0f;
-        } else if ((c & 0xf8) == 0xf0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3f);
-        }
-        static constexpr unsigned kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMinForLength[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        if (cp >= 0x80 && cp <= 0x9f) return false;
-        i += len;
-    }
-    return true;
-}
-
-// One Exec argument: double-quoted in whole when it holds a reserved character (or any
-// control character, which some launchers split on), with " ` $ \ escaped inside the quotes;
-// '%' doubled everywhere so that it can never read as a field code.
-[[nodiscard]] std::string QuoteExecArgument(const std::string& arg) {
-    static constexpr const char* kReserved = " \t\n\"'\\><~|&;$*?#()`";
-    bool quote = false;
-    for (char c : arg) {
-        if (std::strchr(kReserved, c) != nullptr || static_cast<unsigned char>(c) < 0x20) quote = true;
-    }
-    std::string out;
-    if (quote) out += '"';
-    for (char c : arg) {
-        if (c == '%') {
-            out += "%%";
-            continue;
-        }
-        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
-        out += c;
-    }
-    if (quote) out += '"';
-    return out;
-}
-
-// The escapes of a desktop-entry string value, applied on top of the Exec quoting: readers
-// undo these first, so a backslash from the quoting layer must be doubled here.
-[[nodiscard]] std::string EscapeStringValue(const std::string& value) {
-    std::string out;
-    for (char c : value) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-// True when path is a regular file holding exactly content. Opened non-blocking so that a FIFO
-// in its place cannot stall start-up; the size is checked before anything is read.
-[[nodiscard]] bool HasContent(const std::string& path, const std::string& content) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                static_cast<std::size_t>(st.st_size) == content.size();
-    if (same) {
-        std::string existing(content.size(), '\0');
-        std::size_t got = 0;
-        while (got < existing.size()) {
-            const ssize_t r = ::read(fd, existing.data() + got, existing.size() - got);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
-            got += static_cast<std::size_t>(r);
-        }
-        same = got == existing.size() && existing == content;
-    }
-    ::close(fd);
-    return same;
-}
-
-[[nodiscard]] bool WriteAll(int fd, const std::string& content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
+// True when path is a regular file holding exactly content. A FIFO or a device in its place is
+// never opened, so it cannot stall start-up; the size is checked before anything is read.
+[[nodiscard]] bool HasContent(const QString& path, const std::string& content) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != static_cast<qint64>(content.size())) return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == QByteArray::fromStdString(content);
 }
 
 enum class WriteResult { Unchanged, Written, Failed };
 
-// A hidden temporary in the same folder, renamed over the file, so that a reader never sees a
-// half-written file and the desktop's scanners never pick the temporary up.
 [[nodiscard]] WriteResult WriteIfChanged(const std::string& path, const std::string& content) {
-    if (HasContent(path, content)) return WriteResult::Unchanged;
-    const std::filesystem::path target(path);
-    std::error_code ec;
-    std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) return WriteResult::Failed;
-    std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return WriteResult::Failed;
-    bool ok = WriteAll(fd, content) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmpl.c_str(), path.c_str()) == 0) return WriteResult::Written;
-    ::unlink(tmpl.c_str());
-    return WriteResult::Failed;
+    const QString target = Local(path);
+    if (HasContent(target, content)) return WriteResult::Unchanged;
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) return WriteResult::Failed;
+    // QSaveFile writes through a symbolic link; the registration has always replaced one.
+    if (QFileInfo(target).isSymLink() && !QFile::remove(target)) return WriteResult::Failed;
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) return WriteResult::Failed;
+    const QByteArray bytes = QByteArray::fromStdString(content);
+    const bool ok = file.write(bytes) == bytes.size() &&
+                    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                        QFileDevice::ReadOther);
+    // Without a commit the temporary goes with the object.
+    return ok && file.commit() ? WriteResult::Written : WriteResult::Failed;
 }
 
 }  // namespace
 
-std::string ResolveDataHome(const char* xdgDataHome, const char* home) {
-    // A relative XDG_DATA_HOME is invalid and must be ignored.
-    if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return TrimTrailingSlashes(xdgDataHome);
-    if (home != nullptr && home[0] == '/') {
-        const std::string base = TrimTrailingSlashes(home);
-        return (base == "/" ? std::string() : base) + "/.local/share";
-    }
-    return {};
-}
-
-std::string ResolveDataHome() {
-    return ResolveDataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-}
-
-std::string MimePackageXml() {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-           "  <mime-type type=\"application/x-fantaro\">\n"
-           "    <comment>Fantaro.Document</comment>\n"
-           "    <icon name=\"application-x-fantaro\"/>\n"
-           "    <glob pattern=\"*.fntr\"/>\n"
-           "  </mime-type>\n"
-           "</mime-info>\n";
-}
-
-std::optional<std::string> DesktopEntry(const std::string& exePath) {
-    // A relative path would be looked up on PATH and could start another program; a path that
-    // the file format cannot carry is not written at all rather than written approximately.
-    if (!IsAbsolute(exePath) || !IsRepresentable(exePath)) return std::nullopt;
-    const std::string exec = EscapeStringValue(QuoteExecArgument(exePath) + " %f");
-    return "[Desktop Entry]\n"
-           "Version=1.5\n"
-           "Type=Application\n"
-           "Name=Fantaro\n"
-           "Comment=Let a picture drift into something else and paint into it\n"
-           "Icon=fantaro\n"
-           "Exec=" + exec + "\n"
-           "Terminal=false\n"
-           "MimeType=application/x-fantaro;image/bmp;image/png;image/jpeg;\n"
-           "Categories=Graphics;2DGraphics;RasterGraphics;\n";
-}
+std::string ResolveDataHome() { return ResolveDataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")); }
 
 DesktopStatus RegisterDesktop(const std::string& dataHome, const std::string& exePath,
                               const DesktopIcons& icons) noexcept {
@@ -273,21 +126,13 @@ DesktopStatus UnregisterDesktop(const std::string& dataHome) noexcept {
 
 std::string FindOnPath(const std::string& name, const std::string& pathList) {
     if (name.empty() || name.find('/') != std::string::npos) return {};
-    std::size_t start = 0;
-    while (start <= pathList.size()) {
-        std::size_t end = pathList.find(':', start);
-        if (end == std::string::npos) end = pathList.size();
-        const std::string dir = pathList.substr(start, end - start);
-        start = end + 1;
-        if (!IsAbsolute(dir)) continue;
-        const std::string candidate = TrimTrailingSlashes(dir) + (dir == "/" ? "" : "/") + name;
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
+    QStringList folders;
+    for (const QString& dir : Local(pathList).split(QLatin1Char(':'))) {
+        if (dir.startsWith(QLatin1Char('/'))) folders << dir;
     }
-    return {};
+    // Without folders Qt would search $PATH, relative entries included.
+    if (folders.isEmpty()) return {};
+    return QFile::encodeName(QStandardPaths::findExecutable(Local(name), folders)).toStdString();
 }
 
 std::vector<std::vector<std::string>> CacheRefreshCommands(const std::string& dataHome,
@@ -306,6 +151,10 @@ std::vector<std::vector<std::string>> CacheRefreshCommands(const std::string& da
     return commands;
 }
 
+// Not QProcess::startDetached: in Qt 6.4 the started tool inherits every descriptor of ours
+// that lacks close-on-exec (checked with a descriptor left open on purpose, see
+// DesktopTools.StartDetachedProcessIsOrphanedQuietAndClean), and a child-process modifier does
+// not run for a detached start. Here the tool gets only /dev/null.
 bool StartDetached(const std::vector<std::string>& argv) noexcept {
     try {
         if (argv.empty() || !IsAbsolute(argv[0])) return false;

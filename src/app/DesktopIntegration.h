@@ -1,7 +1,8 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/DesktopEntry.h"
 
 namespace fantaro {
 
@@ -31,21 +32,11 @@ struct DesktopStatus {
     std::vector<std::string> failed;  // files that could not be written or removed
 };
 
-// The data home: $XDG_DATA_HOME when it is an absolute path, otherwise $HOME/.local/share when
-// HOME is absolute, otherwise empty (register nothing).
-[[nodiscard]] std::string ResolveDataHome(const char* xdgDataHome, const char* home);
+// ResolveDataHome over $XDG_DATA_HOME and $HOME.
 [[nodiscard]] std::string ResolveDataHome();
 
-// The shared-mime-info package for the document type.
-[[nodiscard]] std::string MimePackageXml();
-
-// The desktop entry that starts exePath with one file. Empty when exePath cannot be written
-// into Exec so that it always runs exactly that file: not absolute, not UTF-8, or holding a
-// control character other than tab, newline and carriage return.
-[[nodiscard]] std::optional<std::string> DesktopEntry(const std::string& exePath);
-
-// Writes every file whose content differs; files already right are not touched. Writes go to
-// a temporary beside the file and are renamed over it. Never deletes anything.
+// Writes every file whose content differs; files already right are not touched. Each file is
+// written whole beside its name and renamed over it (QSaveFile). Never deletes anything.
 [[nodiscard]] DesktopStatus RegisterDesktop(const std::string& dataHome, const std::string& exePath,
                                             const DesktopIcons& icons) noexcept;
 
@@ -64,7 +55,7 @@ struct DesktopStatus {
     const std::string& dataHome, const DesktopStatus& status, const std::string& pathList);
 
 // Starts argv[0] (an absolute path) with argv, detached: no shell, stdin/stdout/stderr on
-// /dev/null, a new session, and a double fork so that no zombie is left. Does not wait for it.
+// /dev/null, a new session, no descriptor of ours, and no zombie left. Does not wait for it.
 // True when the detached process was forked; whether its exec succeeds is not known.
 bool StartDetached(const std::vector<std::string>& argv) noexcept;
 

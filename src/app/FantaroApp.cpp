@@ -6,13 +6,13 @@
 #include <QUrl>
 
 #include "app/AboutDlg.h"
+#include "app/DesktopIntegration.h"
 #include "app/Resource.h"
-#include "canvas/FantaroDoc.h"
 #include "canvas/DocumentFile.h"
+#include "canvas/FantaroDoc.h"
 #include "canvas/FolderMemory.h"
 #include "frame/MainFrame.h"
 #include "platform/CommandLine.h"
-#include "app/DesktopIntegration.h"
 #include "platform/DocTemplate.h"
 #include "platform/qt/Framework.h"
 
