@@ -43,6 +43,13 @@ inline constexpr std::array<CommandDef, 15> kCommands = {{
      "バージョン情報", "ﾍﾙﾌﾟ", ":/toolbar/about.svg"},
 }};
 
+[[nodiscard]] constexpr const CommandDef* FindCommand(unsigned id) {
+    for (const CommandDef& command : kCommands) {
+        if (command.id == id) return &command;
+    }
+    return nullptr;
+}
+
 // The menu: pop-ups and the ids of their items; id 0 is a separator.
 struct MenuPopup {
     const char* text;

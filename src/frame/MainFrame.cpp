@@ -109,10 +109,7 @@ void CMainFrame::CreateActions() {
         action->setShortcutContext(Qt::WindowShortcut);
         if (command.prompt != nullptr) action->setStatusTip(QString::fromUtf8(command.prompt));
         if (command.tooltip != nullptr) action->setToolTip(QString::fromUtf8(command.tooltip));
-        if (command.toolbarLabel != nullptr) {
-            action->setIconText(QString::fromUtf8(command.toolbarLabel));
-            action->setIcon(QIcon(QString::fromUtf8(command.icon)));
-        }
+        if (command.toolbarLabel != nullptr) action->setIconText(QString::fromUtf8(command.toolbarLabel));
         const unsigned id = command.id;
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         addAction(action);  // keys-only commands live on the window itself
@@ -152,8 +149,19 @@ void CMainFrame::CreateToolBar() {
             m_toolBar->addSeparator();
             continue;
         }
-        m_toolBar->addAction(m_actions[id]);
-        buttons.push_back(m_actions[id]);
+        QAction* action = m_actions[id];
+        m_toolBar->addAction(action);
+        buttons.push_back(action);
+        // The icon goes on the button, not the action: an icon on the action would widen the
+        // menus by an icon column even where it is hidden there. The button takes everything
+        // else from the action whenever it changes, so the icon is put back each time.
+        auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action));
+        const CommandDef* command = FindCommand(id);
+        if (button != nullptr && command != nullptr && command->icon != nullptr) {
+            const QIcon icon(QString::fromUtf8(command->icon));
+            button->setIcon(icon);
+            connect(action, &QAction::changed, button, [button, icon] { button->setIcon(icon); });
+        }
     }
     addToolBar(Qt::TopToolBarArea, m_toolBar);
 
