@@ -127,6 +127,7 @@ TEST_F(WindowTest, ToolbarHasThreeEqualLabelledButtonsAndStatusBarIsIdle) {
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text().toStdString(), label);
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        EXPECT_FALSE(button->icon().isNull());
         EXPECT_TRUE(button->isVisible());
         EXPECT_GT(button->x(), previousX) << "buttons out of order";
         previousX = button->x();
@@ -223,6 +224,7 @@ TEST_F(WindowTest, MenusShowTheirItemsKeysAndSeparators) {
         ASSERT_NE(popup->menu(), nullptr);
         std::string line = popup->text().toStdString() + ":";
         for (const QAction* item : popup->menu()->actions()) {
+            EXPECT_TRUE(item->icon().isNull()) << "an icon widens the menu";
             std::string text = item->isSeparator() ? "-" : item->text().toStdString();
             if (!item->shortcut().isEmpty()) text += "\t" + item->shortcut().toString(QKeySequence::NativeText).toStdString();
             line += " [" + text + "]";
