@@ -9,6 +9,8 @@ namespace fantaro {
 
 // The data home: xdgDataHome when it is an absolute path, otherwise home + "/.local/share"
 // when home is absolute, otherwise empty (register nothing).
+// Not QStandardPaths::writableLocation: Qt 6.4 takes a relative XDG_DATA_HOME as it is and
+// falls back to "/" without HOME, which would register into the working folder or the root.
 [[nodiscard]] std::string ResolveDataHome(const char* xdgDataHome, const char* home);
 
 // The shared-mime-info package for the document type.
