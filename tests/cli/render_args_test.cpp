@@ -54,6 +54,31 @@ TEST(RenderArgs, NamesEveryFilter) {
     }
 }
 
+// The usage text is put together from the panel's tables; this is how it reads.
+TEST(RenderArgs, UsageText) {
+    EXPECT_EQ(RenderUsage(),
+              "Usage: fantaro-render INPUT OUTPUT [STEP ...]\n"
+              "Opens INPUT as the canvas does, applies the steps from left to right and writes\n"
+              "the picture to OUTPUT, whose extension picks the format (.png, .bmp, .jpg, ...).\n"
+              "\n"
+              "Steps:\n"
+              "  --interval MS          milliseconds between effect passes, 20..600 (start 300)\n"
+              "  --shake N              shake strength, 2..10, 10 is off (start 6)\n"
+              "  --swirl N              swirl angle in degrees, -2..2, 0 is off (start 0)\n"
+              "  --noise N              noise points per pass, 0..1000 (start 0)\n"
+              "  --ticks N              N timer ticks of 20 ms\n"
+              "  --passes N             ticks until N effect passes have run\n"
+              "  --filter NAME          blur, contrast-up, contrast-down, negative or unsharp\n"
+              "  --stroke X,Y[:X,Y...]  drag with the left button through these client points\n"
+              "  --canvas WxH           client size that maps stroke points onto the picture\n"
+              "                         (the picture's own size until given)\n"
+              "  --help                 show this text\n"
+              "\n"
+              "A run takes at most 1000000 ticks in all.\n"
+              "Exit status: 0 done, 1 rendering failed, 2 bad usage, 3 INPUT cannot be read,\n"
+              "4 OUTPUT cannot be written.\n");
+}
+
 TEST(RenderArgs, HelpWinsOverEverythingElse) {
     for (const Args& args : {Args{"--help"}, Args{"a", "--shake", "99", "--help"}, With({"--help"})}) {
         const ParseResult r = ParseRenderArgs(args);
