@@ -18,7 +18,7 @@ struct SaveDialogRequest {
     std::string defaultSuffix;  // "ext"
 };
 
-// The main window of the process, as the panel looks it up on every message.
+// The main window of the process: the parent of a dialog opened without one.
 QWidget* AfxGetMainWnd();
 void AfxSetMainWnd(QWidget* window);
 
