@@ -34,7 +34,7 @@ foreach(page ${FANTARO_MAN_PAGES})
 endforeach()
 
 install(TARGETS fantaro-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${FANTARO_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${FANTARO_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fantaro)
 
 if(FANTARO_BUILD_GUI)
   find_program(FANTARO_RSVG_CONVERT rsvg-convert REQUIRED)
@@ -103,8 +103,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Pelidor)
 set(CPACK_PACKAGE_CONTACT "Pelidor <fantaro@pelidor.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "digital-art tool that lets a picture drift into something else")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Fantaro opens a picture (BMP, PNG or JPEG) and lets it drift: its pixels
+# CPack puts the summary line first itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Fantaro opens a picture (BMP, PNG or JPEG) and lets it drift: its pixels
 shake, swirl around the centre and gather noise, at strengths set by four
 sliders. Drag over it to paint thick strokes of a random colour, or apply one
 of five filters. Nothing is ever written back to the picture.

@@ -37,7 +37,7 @@ for dep in fonts-noto-cjk qt6-translations-l10n qt6-qpa-plugins libqt6svg6 \
            libqt6widgets6 libqt6gui6 libqt6core6 libopencv-core libopencv-imgproc \
            libopencv-imgcodecs libstdc++6 libc6; do
   # A library package may carry its soname version (libopencv-core406).
-  grep -Eq "(^|, )$dep[0-9a-z.]*( |,|$)" <<<"$depends" ||
+  grep -Eq "(^|, )${dep//+/\\+}[0-9a-z.]*( |,|$)" <<<"$depends" ||
     { echo "Depends lacks $dep: $depends" >&2; fail=1; }
 done
 
