@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libqt6svg6 libgl-dev libx11-dev
   libgtest-dev libbenchmark-dev
   fonts-noto-cjk shared-mime-info desktop-file-utils
+  scdoc librsvg2-bin dpkg-dev file appstream libxml2-utils
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include "frame/MainFrame.h"
 #include "platform/CommandLine.h"
 #include "platform/DocTemplate.h"
+#include "app/InstalledCopy.h"
 #include "platform/qt/Framework.h"
 
 // Resources of a static library must be pulled in by name.
@@ -41,11 +42,16 @@ DesktopIcons Icons() {
     return DesktopIcons{ReadResource(":/icons/fantaro.svg"), ReadResource(":/icons/fantaro-document.svg")};
 }
 
-// Writes the desktop registration of the document type for the running executable.
+// Writes the desktop registration of the document type for the running executable. An
+// installed copy has its registration in the system folders already: a per-user one would
+// shadow it and outlive the package, so what earlier starts wrote is taken away instead.
 void RegisterDocumentType() {
     const std::string dataHome = ResolveDataHome();
     if (dataHome.empty()) return;
-    const DesktopStatus status = RegisterDesktop(dataHome, ExecutablePath(), Icons());
+    const std::string exe = ExecutablePath();
+    const DesktopStatus status = InstalledEntryIsCurrent(exe, SystemDataDirs())
+                                     ? RemoveOwnRegistration(dataHome, Icons())
+                                     : RegisterDesktop(dataHome, exe, Icons());
     RefreshCaches(dataHome, status);
 }
 

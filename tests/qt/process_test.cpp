@@ -1,5 +1,6 @@
-// The built program as a separate process: the registration switch, and a start with no
-// display at all.
+// The built program as a separate process: the registration switch, an installed copy, and a
+// start with no display at all.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/DesktopIntegration.h"
 #include "support/Fixtures.h"
 
 namespace fantaro {
@@ -26,6 +28,14 @@ QProcessEnvironment ScratchEnvironment(const TempDir& dir) {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir.Path()));
     env.insert(QStringLiteral("PATH"), QString::fromStdString(dir.File("no-tools")));
     return env;
+}
+
+void Put(const std::string& path, const std::string& content) {
+    const QString file = QString::fromStdString(path);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content.data(), static_cast<qint64>(content.size()));
 }
 
 struct Outcome {
@@ -70,6 +80,29 @@ TEST(ProgramProcess, RegisterSwitchWritesTheDesktopEntryAndEnds) {
     }
     ASSERT_EQ(execLines.size(), 1);
     EXPECT_TRUE(execLines.front().contains(exe)) << execLines.front().toStdString();
+}
+
+// Installed: the system folders hold an entry that starts this executable. A start then
+// writes nothing under the data home and takes away what a run from elsewhere wrote there.
+TEST(ProgramProcess, InstalledCopyLeavesTheRegistrationToTheSystemFolders) {
+    const TempDir dir;
+    const std::string exe = QFileInfo(QStringLiteral(FANTARO_EXE_PATH)).canonicalFilePath().toStdString();
+    Put(dir.File("system/applications/fantaro.desktop"), DesktopEntry(exe).value());
+    Put(dir.File("data/applications/fantaro.desktop"), DesktopEntry("/elsewhere/fantaro").value());
+    Put(dir.File("data/mime/packages/fantaro.xml"), MimePackageXml());
+
+    QProcessEnvironment env = ScratchEnvironment(dir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), QString::fromStdString(dir.File("system")));
+    const Outcome run = RunProgram(env, {QStringLiteral("-Register")});
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const char* rel : {"applications/fantaro.desktop", "mime/packages/fantaro.xml",
+                            "icons/hicolor/scalable/apps/fantaro.svg",
+                            "icons/hicolor/scalable/mimetypes/application-x-fantaro.svg"}) {
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.File(std::string("data/") + rel)))) << rel;
+    }
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir.File("system/applications/fantaro.desktop"))));
 }
 
 TEST(ProgramProcess, NoDisplayEndsWithOneLineOnStderr) {

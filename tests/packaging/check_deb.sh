@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the Debian package from an already built tree into a scratch folder and checks it:
+# name, exactly the expected files (nothing missing, nothing extra), the installed desktop
+# entry, and dependencies that come from the linked libraries as well as the named ones.
+#   check_deb.sh BUILD_DIR EXPECTED_FILE_LIST
+set -euo pipefail
+build="$1"
+expected="$2"
+scratch="$build/packaging-test"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1 || {
+  cat "$scratch/cpack.log" >&2; exit 1; }
+deb="$scratch/fantaro_0.2-1_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { echo "no $deb; cpack made: $(ls "$scratch")" >&2; exit 1; }
+
+fail=0
+# Files and links only: folders are shared with other packages.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$scratch/files.txt"
+sort "$expected" >"$scratch/expected.txt"
+if ! diff -u "$scratch/expected.txt" "$scratch/files.txt" >"$scratch/files.diff"; then
+  echo "package contents differ from $expected (- missing, + unexpected):" >&2
+  cat "$scratch/files.diff" >&2
+  fail=1
+fi
+# Nothing outside /usr, and nothing owned by anyone but root.
+if dpkg-deb -c "$deb" | awk '$2 != "root/root" || $6 !~ /^\.\/(usr\/.*)?$/' | grep .; then
+  echo "entries above are outside /usr or not owned by root" >&2
+  fail=1
+fi
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = fantaro ] || { echo "Package: $(field Package)" >&2; fail=1; }
+[ "$(field Version)" = 0.2-1 ] || { echo "Version: $(field Version)" >&2; fail=1; }
+depends=$(field Depends)
+for dep in fonts-noto-cjk qt6-translations-l10n qt6-qpa-plugins libqt6svg6 \
+           libqt6widgets6 libqt6gui6 libqt6core6 libopencv-core libopencv-imgproc \
+           libopencv-imgcodecs libstdc++6 libc6; do
+  # A library package may carry its soname version (libopencv-core406).
+  grep -Eq "(^|, )${dep//+/\\+}[0-9a-z.]*( |,|$)" <<<"$depends" ||
+    { echo "Depends lacks $dep: $depends" >&2; fail=1; }
+done
+
+dpkg-deb -x "$deb" "$scratch/root"
+entry="$scratch/root/usr/share/applications/fantaro.desktop"
+grep -qx 'Exec=/usr/bin/fantaro %f' "$entry" || { echo "$entry: Exec is not /usr/bin/fantaro" >&2; fail=1; }
+desktop-file-validate "$entry" || fail=1
+for f in "$scratch"/root/usr/share/icons/hicolor/*x*/*/*.png; do
+  size=$(basename "$(dirname "$(dirname "$f")")")
+  # Width and height from the PNG header, big-endian at bytes 16 and 20.
+  read -r w h < <(od -An -tu4 --endian=big -j16 -N8 "$f")
+  actual="${w}x${h}"
+  [ "$actual" = "$size" ] || { echo "$f is $actual, not $size" >&2; fail=1; }
+done
+exit $fail

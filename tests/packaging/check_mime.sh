@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The MIME package is well-formed XML and declares the document type the program opens.
+set -euo pipefail
+file="$1"
+xmllint --noout "$file"
+query() { xmllint --xpath "string($1)" "$file"; }
+# xmllint 2.9 has no namespace option for --xpath, so match on local names.
+type=$(query '/*[local-name()="mime-info"]/*[local-name()="mime-type"]/@type')
+glob=$(query '//*[local-name()="mime-type"][@type="application/x-fantaro"]/*[local-name()="glob"]/@pattern')
+icon=$(query '//*[local-name()="mime-type"][@type="application/x-fantaro"]/*[local-name()="icon"]/@name')
+uri=$(query 'namespace-uri(/*)')
+fail=0
+check() { [ "$2" = "$3" ] || { echo "$file: $1 is '$2', expected '$3'" >&2; fail=1; }; }
+check "namespace" "$uri" "http://www.freedesktop.org/standards/shared-mime-info"
+check "MIME type" "$type" "application/x-fantaro"
+check "glob" "$glob" "*.fntr"
+check "icon" "$icon" "application-x-fantaro"
+exit $fail
