@@ -39,6 +39,8 @@ public:
 
     [[nodiscard]] CView* ActiveView() const { return m_pActiveView; }
     [[nodiscard]] CViewHost* CanvasHost() const { return m_canvasHost; }
+    // The keyboard goes to the panel's first slider, so its keys work at once.
+    void FocusFirstControl();
     [[nodiscard]] CSliderForm* SliderForm() const { return m_sliderForm; }
     [[nodiscard]] QAction* MenuAction(unsigned id) const;
     [[nodiscard]] QAction* ToolbarAction(unsigned id) const;
