@@ -3,10 +3,15 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
+
+#include <functional>
 
 #include "app/AboutDlg.h"
 #include "app/DesktopIntegration.h"
+#include "app/QtTranslations.h"
 #include "app/Resource.h"
 #include "canvas/DocumentFile.h"
 #include "canvas/FantaroDoc.h"
@@ -16,6 +21,7 @@
 #include "platform/DocTemplate.h"
 #include "app/InstalledCopy.h"
 #include "platform/qt/Framework.h"
+#include "platform/qt/ViewHost.h"
 
 // Resources of a static library must be pulled in by name.
 static void InitResources() {
@@ -36,6 +42,35 @@ std::string ReadResource(const char* path) {
 QString FileNameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return QFile::decodeName(QByteArray::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1)));
+}
+
+// Calls done once the window has been put on screen and painted, or after a second at most
+// (a window that starts minimised is never exposed).
+void AfterFirstExpose(QWidget* window, const std::function<void()>& done) {
+    class Watch : public QObject {
+    public:
+        Watch(QWindow* handle, std::function<void()> done) : QObject(handle), m_done(std::move(done)) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* handle = static_cast<QWindow*>(watched);
+            if (event->type() == QEvent::Expose && handle->isExposed()) {
+                // After this event: the expose paints the window and flushes it first.
+                QTimer::singleShot(0, parent(), m_done);
+                deleteLater();
+                handle->removeEventFilter(this);
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> m_done;
+    };
+    QTimer::singleShot(1000, window, done);
+    QWindow* handle = window->windowHandle();
+    if (handle == nullptr || handle->isExposed()) {
+        QTimer::singleShot(0, window, done);
+        return;
+    }
+    handle->installEventFilter(new Watch(handle, done));
 }
 
 DesktopIcons Icons() {
@@ -84,7 +119,13 @@ bool CFantaroApp::InitInstance(const std::vector<std::string>& args, const Optio
             return false;
         case StartupAction::OpenFile:
             CreateFrame();
-            OpenDocumentFile(info.m_strFileName);
+            if (options.showWindow) {
+                // Up at once: the window is shown and painted, blank, before the picture is read.
+                m_pendingOpen = info.m_strFileName;
+                m_frame->CanvasHost()->SetBlank(true);
+            } else {
+                OpenDocumentFile(info.m_strFileName);
+            }
             break;
         case StartupAction::ShowNew:
         case StartupAction::DdeStart:
@@ -93,13 +134,24 @@ bool CFantaroApp::InitInstance(const std::vector<std::string>& args, const Optio
             break;
     }
     if (options.showWindow) {
+        m_frame->FocusFirstControl();
         m_frame->show();
         m_frame->repaint();
+        if (m_pendingOpen) AfterFirstExpose(m_frame.get(), [this] { CompleteStartup(); });
     }
     return true;
 }
 
+void CFantaroApp::CompleteStartup() {
+    if (!m_pendingOpen || !m_frame) return;
+    const std::string path = std::move(*m_pendingOpen);
+    m_pendingOpen.reset();
+    m_frame->CanvasHost()->SetBlank(false);
+    OpenDocumentFile(path);
+}
+
 void CFantaroApp::CreateFrame() {
+    InstallQtTranslations();
     m_document = std::make_unique<CFantaroDoc>();
     m_template = std::make_unique<CSingleDocTemplate>(*m_document, kUntitled);
     m_frame = std::make_unique<CMainFrame>(*m_document, *this);
@@ -164,6 +216,7 @@ void CFantaroApp::OnRegistryDelete() {
 
 void CFantaroApp::OnFileNew() {
     if (m_template) m_template->OnFileNew();
+    if (m_frame) m_frame->FocusFirstControl();
 }
 
 void CFantaroApp::OpenDocumentFile(const std::string& path) {

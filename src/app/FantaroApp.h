@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ public:
 
 private:
     void CreateFrame();
+
+public:
+    // Reads the picture named on the command line now if start-up still has it to do; start-up
+    // does it by itself just after the window's first paint.
+    void CompleteStartup();
+    [[nodiscard]] bool StartupPending() const { return m_pendingOpen.has_value(); }
+
+private:
+    std::optional<std::string> m_pendingOpen;
 
     std::unique_ptr<CFantaroDoc> m_document;
     std::unique_ptr<CSingleDocTemplate> m_template;

@@ -77,9 +77,13 @@ void CMainFrame::OnCreateClient() {
     m_panelArea->setWidget(m_sliderForm);
     m_panelArea->setWidgetResizable(false);
     m_panelArea->setMinimumWidth(0);
+    // The scroll area and the canvas are no Tab stops: neither could show the focus, and F6
+    // reaches the canvas. A click still focuses the canvas.
+    m_panelArea->setFocusPolicy(Qt::NoFocus);
 
     m_canvasHost = new CViewHost(m_canvasView.get(), m_splitter);
     m_canvasHost->setObjectName(QStringLiteral("canvas"));
+    m_canvasHost->setFocusPolicy(Qt::ClickFocus);
 
     m_splitter->addWidget(m_panelArea);
     m_splitter->addWidget(m_canvasHost);
@@ -247,6 +251,11 @@ bool CMainFrame::OnCmdMsg(unsigned id) {
 }
 
 void CMainFrame::SetActiveView(CView* view) { m_pActiveView = view; }
+
+void CMainFrame::FocusFirstControl() {
+    SetActiveView(m_sliderView.get());
+    m_sliderForm->Slider(0)->setFocus(Qt::OtherFocusReason);
+}
 
 void CMainFrame::SwitchPane() {
     if (m_pActiveView == m_canvasView.get()) {

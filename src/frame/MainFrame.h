@@ -42,6 +42,8 @@ public:
     [[nodiscard]] CSliderView& PanelView() const { return *m_sliderView; }
     [[nodiscard]] CFantaroView& CanvasView() const { return *m_canvasView; }
     [[nodiscard]] CViewHost* CanvasHost() const { return m_canvasHost; }
+    // The keyboard goes to the panel's first slider, so its keys work at once.
+    void FocusFirstControl();
     [[nodiscard]] CSliderForm* SliderForm() const { return m_sliderForm; }
     [[nodiscard]] QSplitter* Splitter() const { return m_splitter; }
     [[nodiscard]] QToolBar* ToolBar() const { return m_toolBar; }

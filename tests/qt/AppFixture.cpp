@@ -35,7 +35,7 @@ ModalGuard::ModalGuard() {
     m_timer.start(20);
 }
 
-bool AppTest::Start(const std::vector<std::string>& args) {
+bool AppTest::Start(const std::vector<std::string>& args, bool completeStartup) {
     Stop();
     m_guard = std::make_unique<ModalGuard>();
     m_app = std::make_unique<CFantaroApp>();
@@ -45,6 +45,8 @@ bool AppTest::Start(const std::vector<std::string>& args) {
     if (!m_app->InitInstance(args, options)) return false;
     CMainFrame* frame = m_app->MainFrame();
     if (frame == nullptr) return false;
+    // The picture named on the command line is read just after the first paint; here, now.
+    if (completeStartup) m_app->CompleteStartup();
     // Before the first tick can come: what the test sees next is the picture as it was read.
     m_driftingAtStart = Host().IsTimerRunning(ANIMATION_TIMER_ID);
     Freeze();

@@ -46,12 +46,15 @@ protected:
 
     // Starts the program with the drift stopped (see Freeze); false when start-up ended
     // without a window.
-    bool Start(const std::vector<std::string>& args = {});
+    // completeStartup false leaves the picture named on the command line for start-up to read
+    // after the window's first paint, as the real program does.
+    bool Start(const std::vector<std::string>& args = {}, bool completeStartup = true);
     // Whether start-up had set the drift going.
     [[nodiscard]] bool DriftingAtStart() const { return m_driftingAtStart; }
     // Ends the running program, so that one test can start it again.
     void Stop();
 
+    [[nodiscard]] CFantaroApp& App() const { return *m_app; }
     [[nodiscard]] CMainFrame& Frame() const;
     [[nodiscard]] CFantaroDoc& Doc() const;
     [[nodiscard]] CFantaroView& Canvas() const;

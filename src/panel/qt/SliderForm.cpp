@@ -74,7 +74,8 @@ void ShowValueTip(QSlider* slider) {
 
 CSliderForm::CSliderForm(CSliderView& view, QWidget* parent) : QWidget(parent), m_view(view) {
     setFont(FormFont());
-    setFocusPolicy(Qt::StrongFocus);
+    // Not a Tab stop of its own: the cycle goes from control to control, each showing its focus.
+    setFocusPolicy(Qt::NoFocus);
     QWidget* previous = nullptr;
     auto chain = [&previous](QWidget* w) {
         if (previous != nullptr) QWidget::setTabOrder(previous, w);

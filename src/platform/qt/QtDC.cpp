@@ -27,10 +27,24 @@ void CQtDC::TextOut(int x, int y, const std::string& utf8, bool bold) {
 
 namespace {
 
-// The part of the surface under (0, 0)-(cx, cy) when the painter draws straight into a plain
-// 32-bit image at a whole-pixel offset (a widget's backing store, or an image it renders into);
-// a null image otherwise.
-QImage DirectTarget(QPainter& painter, int cx, int cy) {
+// The device pixels under the client area (0, 0)-(cx, cy): mapped through the painter's
+// transform and rounded outwards, as Qt rounds a widget's own area, then cut to the surface.
+// At a fractional device pixel ratio the partly covered last row and column are the canvas's
+// too, so no strip is left unpainted.
+QRect DeviceArea(QPainter& painter, int cx, int cy) {
+    QRect area = painter.deviceTransform().mapRect(QRectF(0, 0, cx, cy)).toAlignedRect();
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* surface = engine != nullptr ? engine->paintDevice() : nullptr;
+    if (surface != nullptr && (surface->devType() == QInternal::Image || surface->devType() == QInternal::Pixmap)) {
+        area &= QRect(0, 0, surface->width(), surface->height());
+    }
+    return area;
+}
+
+// The surface under area when the painter draws straight into a plain 32-bit image with no
+// rotation or shear (a widget's backing store, or an image it renders into), at whatever
+// device pixel ratio; a null image otherwise.
+QImage DirectTarget(QPainter& painter, const QRect& area) {
     QPaintEngine* engine = painter.paintEngine();
     if (engine == nullptr || engine->type() != QPaintEngine::Raster) return {};
     QPaintDevice* device = engine->paintDevice();
@@ -39,37 +53,39 @@ QImage DirectTarget(QPainter& painter, int cx, int cy) {
     if (surface->format() != QImage::Format_RGB32 && surface->format() != QImage::Format_ARGB32_Premultiplied) {
         return {};
     }
-    if (surface->devicePixelRatio() != 1.0) return {};
     const QTransform t = painter.deviceTransform();
-    if (t.type() > QTransform::TxTranslate) return {};
-    const int ox = static_cast<int>(t.dx());
-    const int oy = static_cast<int>(t.dy());
-    if (ox != t.dx() || oy != t.dy()) return {};
-    if (!surface->rect().contains(QRect(ox, oy, cx, cy))) return {};
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return {};
+    if (area.isEmpty() || !surface->rect().contains(area)) return {};
     // Shares the surface's pixels: writing it writes the surface.
-    return QImage(surface->scanLine(oy) + static_cast<qsizetype>(ox) * 4, cx, cy, surface->bytesPerLine(),
-                  surface->format());
+    return QImage(surface->scanLine(area.top()) + static_cast<qsizetype>(area.left()) * 4, area.width(),
+                  area.height(), surface->bytesPerLine(), surface->format());
 }
 
 }  // namespace
 
+// WARNING: the direct path ignores the painter's clip. That is safe only while the canvas host
+// is opaque, has no child widgets and repaints its whole client area on every paint event.
 void CQtDC::DrawImage(const cv::Mat& image, int cx, int cy) {
     if (cx <= 0 || cy <= 0) return;
+    // The picture is stretched to device pixels, never scaled up afterwards: sharp at any
+    // device pixel ratio.
+    const QRect area = DeviceArea(m_painter, cx, cy);
+    if (area.isEmpty()) return;
     // Straight into the surface where possible: a frame-sized copy fewer, 50 times a second.
     // This ignores the painter's clip and composition, which is only safe while the canvas host
     // is opaque, has no child widgets and repaints its whole client every time (see CViewHost).
     // The stretch writes opaque pixels, so a premultiplied surface is fine as well.
-    QImage direct = DirectTarget(m_painter, cx, cy);
+    QImage direct = DirectTarget(m_painter, area);
     if (!direct.isNull()) {
         StretchToImage(image, direct);
         return;
     }
-    if (m_frameBuffer.width() != cx || m_frameBuffer.height() != cy ||
-        m_frameBuffer.format() != QImage::Format_RGB32) {
-        m_frameBuffer = QImage(cx, cy, QImage::Format_RGB32);
+    if (m_frameBuffer.size() != area.size() || m_frameBuffer.format() != QImage::Format_RGB32) {
+        m_frameBuffer = QImage(area.size(), QImage::Format_RGB32);
     }
     StretchToImage(image, m_frameBuffer);
-    m_painter.drawImage(QPoint(0, 0), m_frameBuffer);
+    // Back into the painter's coordinates, so that the buffer lands one to one on the area.
+    m_painter.drawImage(m_painter.deviceTransform().inverted().mapRect(QRectF(area)), m_frameBuffer);
 }
 
 }  // namespace fantaro

@@ -43,7 +43,7 @@ void CViewHost::KillTimer(unsigned id) {
 void CViewHost::paintEvent(QPaintEvent* event) {
     (void)event;
     QPainter painter(this);
-    if (m_view == nullptr || m_view->GetDocument() == nullptr) {
+    if (m_blank || m_view == nullptr || m_view->GetDocument() == nullptr) {
         painter.fillRect(rect(), Qt::white);
         return;
     }

@@ -27,6 +27,13 @@ public:
     void KillTimer(unsigned id) override;
     void Invalidate() override { update(); }
     [[nodiscard]] CRect GetClientRect() const override { return CRect{0, 0, width(), height()}; }
+    // While blank the host paints plain white instead of asking its view: a calm page for the
+    // moment before the view has anything to show.
+    [[nodiscard]] bool IsBlank() const { return m_blank; }
+    void SetBlank(bool blank) {
+        m_blank = blank;
+        update();
+    }
 
 signals:
     void activated();  // the user clicked or focused this pane
@@ -44,6 +51,7 @@ private:
     [[nodiscard]] bool InClient(const QPointF& pos) const;
 
     CView* m_view;
+    bool m_blank = false;
     std::map<unsigned, int> m_timers;  // the view's timer id -> Qt's
     QImage m_frameBuffer;              // client-sized, reused from paint to paint
 };
