@@ -44,6 +44,8 @@ public:
     [[nodiscard]] std::string Finish(int aloneTicks);
 
     [[nodiscard]] const std::string& Path() const { return m_path; }
+    // The file being written until Finish renames it; empty once finished or failed.
+    [[nodiscard]] const std::string& TempPath() const { return m_temp; }
     [[nodiscard]] RecordFormat Format() const { return m_format; }
     // The size frames are written at; empty until the first frame.
     [[nodiscard]] cv::Size FrameSize() const { return m_size; }
