@@ -47,8 +47,22 @@ const FormatInfo& InfoFor(RecordFormat format) {
 }
 
 // Per-frame palettes: each frame gets the best 256 colours for itself, and nothing waits for
-// the end of the stream, so memory stays flat however long the recording runs.
-constexpr char kGifFilter[] = "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
+// the end of the stream, so memory stays flat however long the recording runs. The colour
+// statistics come from an area-averaged copy of a large frame, at least kStatsPixels big:
+// counting every colour of a full frame took most of the time (docs/performance.md).
+constexpr int kStatsPixels = 32768;
+
+std::string GifFilter(cv::Size size) {
+    int divisor = 1;
+    while (divisor < 4 && static_cast<long long>(size.width / (divisor * 2)) * (size.height / (divisor * 2)) >=
+                              kStatsPixels) {
+        divisor *= 2;
+    }
+    const std::string stats = divisor == 1 ? std::string()
+                                           : "scale=iw/" + std::to_string(divisor) + ":ih/" +
+                                                 std::to_string(divisor) + ":flags=area,";
+    return "split[a][b];[a]" + stats + "palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
+}
 
 class FfmpegSink final : public FrameSink {
 public:
@@ -120,11 +134,11 @@ std::string FfmpegSink::StartGifFilter(cv::Size size) {
     outputs->filter_ctx = m_source;
     inputs->name = av_strdup("out");
     inputs->filter_ctx = m_sinkFilter;
-    err = avfilter_graph_parse_ptr(m_graph, kGifFilter, &inputs, &outputs, nullptr);
+    err = avfilter_graph_parse_ptr(m_graph, GifFilter(size).c_str(), &inputs, &outputs, nullptr);
     avfilter_inout_free(&outputs);
     avfilter_inout_free(&inputs);
     if (err >= 0) err = avfilter_graph_config(m_graph, nullptr);
-    if (err < 0) return "the GIF palette filters (palettegen, paletteuse) are missing: " + AvError(err);
+    if (err < 0) return "the GIF palette filters (scale, palettegen, paletteuse) failed: " + AvError(err);
     m_filtered = av_frame_alloc();
     return m_filtered == nullptr ? "out of memory" : "";
 }
