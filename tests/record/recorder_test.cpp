@@ -206,12 +206,15 @@ TEST(Recorder, FailuresLeaveNoFile) {
 }
 
 // Runs in a child: writes over a file size limit, exits 0 when the error names file and reason.
-void RecordOnFullDisk(const std::string& path, const cv::Mat& frame) {
+void RecordOnFullDisk(const std::string& path) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{64 * 1024, 64 * 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
-    std::vector<cv::Mat> frames;
-    for (int i = 0; i < 4; ++i) frames.push_back(frame + cv::Scalar::all(i * 40));
+    std::vector<cv::Mat> frames(4);
+    for (cv::Mat& frame : frames) {
+        frame.create(200, 300, CV_8UC3);
+        cv::randu(frame, 0, 256);  // noise compresses badly
+    }
     const std::string error = Record(path, frames, {0, 1, 1, 1}, 1);
     const bool named = error.find(path) != std::string::npos && error.find("large") != std::string::npos;
     if (!named) std::fprintf(stderr, "%s\n", error.c_str());
@@ -221,12 +224,10 @@ void RecordOnFullDisk(const std::string& path, const cv::Mat& frame) {
 // A full disk, made with a file size limit in a child process: every format fails with the
 // reason and leaves nothing.
 TEST(Recorder, FullDiskLeavesNoFile) {
-    cv::Mat frame(200, 300, CV_8UC3);
-    cv::randu(frame, 0, 256);  // noise compresses badly
     for (const char* name : {"a.gif", "a.webp", "a.apng", "a.mp4"}) {
         TempDir dir;
         const std::string path = dir.File(name);
-        EXPECT_EXIT(RecordOnFullDisk(path, frame), ::testing::ExitedWithCode(0), "") << name;
+        EXPECT_EXIT(RecordOnFullDisk(path), ::testing::ExitedWithCode(0), "") << name;
         EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{}) << name;
     }
 }
