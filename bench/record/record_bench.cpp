@@ -67,6 +67,11 @@ void EncodeFrames(benchmark::State& state, const char* ext, bool fullSize) {
     // Past the loop the clock has stopped: finishing is not timed.
     (void)rec->Finish(3);
     state.counters["pixels"] = benchmark::Counter(static_cast<double>(rec->FrameSize().area()));
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fseek(f, 0, SEEK_END);
+        state.counters["bytes_per_frame"] = static_cast<double>(std::ftell(f)) / static_cast<double>(rec->Frames());
+        std::fclose(f);
+    }
     std::remove(path.c_str());
     state.SetItemsProcessed(state.iterations());
 }
@@ -79,7 +84,7 @@ void BM_Mp4(benchmark::State& s) { EncodeFrames(s, ".mp4", s.range(2) != 0); }
 // 1920×1080 at full size, the same picture capped (1080×608), and a 1080p-capped 4K picture.
 #define RECORD_SIZES                                                                        \
     Args({1920, 1080, 1})->Args({1920, 1080, 0})->Args({3840, 2160, 0})->Unit(benchmark::kMillisecond) \
-        ->MinTime(2.0)
+        ->MinTime(2.0)->MeasureProcessCPUTime()
 BENCHMARK(BM_Gif)->RECORD_SIZES;
 BENCHMARK(BM_WebP)->RECORD_SIZES;
 BENCHMARK(BM_Apng)->RECORD_SIZES;
@@ -110,7 +115,7 @@ void BM_QueuePush(benchmark::State& state) {
     std::remove(path.c_str());
     state.counters["waited"] = waited;
 }
-BENCHMARK(BM_QueuePush)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QueuePush)->Unit(benchmark::kMillisecond)->Iterations(64);
 
 // The bare copy, for comparison.
 void BM_CopyFrame(benchmark::State& state) {

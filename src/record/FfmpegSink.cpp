@@ -168,6 +168,9 @@ std::string FfmpegSink::Start(const std::string& path, cv::Size size, int channe
             break;
         case RecordFormat::Apng:
             m_enc->pix_fmt = channels == 1 ? AV_PIX_FMT_GRAY8 : channels == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
+            // zlib's fastest levels: about twice the speed of the default for a tenth more bytes
+            // on a noisy drift (docs/performance.md); the encoder tries several blends per frame.
+            m_enc->compression_level = 1;
             frameFormat = m_enc->pix_fmt;
             m_input = channels == 1 ? AV_PIX_FMT_GRAY8 : channels == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
             break;

@@ -14,6 +14,9 @@ namespace {
 // libwebp's own animation encoder, used directly: it takes each frame's timestamp in
 // milliseconds and the end of the last one, which is what our durations are.
 class WebpSink final : public FrameSink {
+    // libwebp's lossless effort, 0 (fastest) to 9; see docs/performance.md.
+    static constexpr int kLosslessLevel = 0;
+
 public:
     ~WebpSink() override {
         if (m_enc != nullptr) WebPAnimEncoderDelete(m_enc);
@@ -24,7 +27,7 @@ public:
         m_channels = channels;
         WebPAnimEncoderOptions options;
         if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&m_config) ||
-            !WebPConfigLosslessPreset(&m_config, 1)) {
+            !WebPConfigLosslessPreset(&m_config, kLosslessLevel)) {
             return "this system's libwebp does not match the one the program was built with";
         }
         options.anim_params.loop_count = 0;
