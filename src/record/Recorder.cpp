@@ -152,6 +152,7 @@ std::string Recorder::Fail(const std::string& reason) {
 void Recorder::Prepare(const cv::Mat& picture, cv::Mat& out) const {
     // Sizes come first: area averaging on the original channels, then the layout the format takes.
     cv::Mat sized;
+    // The capped size before any format's crop (GIF has none).
     const cv::Size scaled = TargetSize(m_input, RecordFormat::Gif, m_options);
     if (scaled != m_input) {
         cv::resize(picture, sized, scaled, 0, 0, cv::INTER_AREA);
@@ -189,7 +190,7 @@ std::string Recorder::AddFrame(const cv::Mat& picture, int ticksSincePrevious) {
         if (m_frames == 0) {
             m_input = picture.size();
             m_size = TargetSize(m_input, m_format, m_options);
-            const cv::Size capped = TargetSize(m_input, RecordFormat::Gif, m_options);
+            const cv::Size capped = TargetSize(m_input, RecordFormat::Gif, m_options);  // uncropped
             if (capped != m_size) {
                 m_note = "H.264 needs even sides: the last " +
                          std::string(capped.width != m_size.width ? "column" : "row") +
