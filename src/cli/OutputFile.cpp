@@ -22,30 +22,18 @@ namespace fantaro {
 
 namespace {
 
-// The temporary that a signal handler must remove; plain storage, readable in a handler.
-char g_pendingTemp[4096];
-volatile std::sig_atomic_t g_havePending = 0;
+// The temporaries that a signal handler must remove; plain storage, readable in a handler.
+// A few at once: OUTPUT's, a recording's and a frame file's.
+constexpr int kPendingSlots = 4;
+char g_pendingTemp[kPendingSlots][4096];
+volatile std::sig_atomic_t g_havePending[kPendingSlots] = {};
 
 extern "C" void RemovePendingAndDie(int sig) {
-    if (g_havePending != 0) unlink(g_pendingTemp);
+    for (int i = 0; i < kPendingSlots; ++i) {
+        if (g_havePending[i] != 0) unlink(g_pendingTemp[i]);
+    }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
-}
-
-void TrackPending(const std::string& temp) {
-    g_havePending = 0;
-    if (temp.empty() || temp.size() >= sizeof g_pendingTemp) return;
-    std::memcpy(g_pendingTemp, temp.c_str(), temp.size() + 1);
-    g_havePending = 1;
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction action {};
-        action.sa_handler = RemovePendingAndDie;
-        sigemptyset(&action.sa_mask);
-        sigaction(sig, &action, nullptr);
-    }
 }
 
 std::string Errno() { return std::strerror(errno); }
@@ -66,6 +54,31 @@ std::string Reason(const std::string& text) {
 }
 
 }  // namespace
+
+int TrackTemporary(const std::string& temp) {
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction action {};
+            action.sa_handler = RemovePendingAndDie;
+            sigemptyset(&action.sa_mask);
+            sigaction(sig, &action, nullptr);
+        }
+    }
+    if (temp.empty() || temp.size() >= sizeof g_pendingTemp[0]) return -1;
+    for (int i = 0; i < kPendingSlots; ++i) {
+        if (g_havePending[i] != 0) continue;
+        std::memcpy(g_pendingTemp[i], temp.c_str(), temp.size() + 1);
+        g_havePending[i] = 1;
+        return i;
+    }
+    return -1;
+}
+
+void UntrackTemporary(int slot) {
+    if (slot >= 0 && slot < kPendingSlots) g_havePending[slot] = 0;
+}
 
 QuietStderr::QuietStderr() {
     std::fflush(stderr);
@@ -122,7 +135,7 @@ std::string OutputFile::Prepare() {
     const int fd = mkstemps(buf.data(), static_cast<int>(ext.size()));
     if (fd < 0) return "cannot write in the folder " + Quoted(folder) + ": " + Errno();
     m_temp = buf.data();
-    TrackPending(m_temp);
+    m_slot = TrackTemporary(m_temp);
     fchmod(fd, mode);
     close(fd);
     return {};
@@ -157,14 +170,16 @@ std::string OutputFile::Commit(const cv::Mat& image) {
         Discard();
         return "cannot write " + name + ": " + reason;
     }
-    g_havePending = 0;
+    UntrackTemporary(m_slot);
+    m_slot = -1;
     m_temp.clear();
     return {};
 }
 
 void OutputFile::Discard() {
     if (m_temp.empty()) return;
-    g_havePending = 0;
+    UntrackTemporary(m_slot);
+    m_slot = -1;
     unlink(m_temp.c_str());
     m_temp.clear();
 }

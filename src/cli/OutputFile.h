@@ -27,7 +27,13 @@ private:
 
     std::string m_path;
     std::string m_temp;
+    int m_slot = -1;
 };
+
+// Temporaries removed if SIGINT, SIGTERM or SIGHUP ends the process; a slot, or -1 if none is
+// free (then the file is only removed the ordinary way).
+int TrackTemporary(const std::string& temp);
+void UntrackTemporary(int slot);
 
 // Keeps the libraries' own chatter (decoder warnings, log lines) off standard error while
 // alive, so that the program's messages stay one line each.

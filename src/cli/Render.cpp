@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -16,8 +17,11 @@
 #include "canvas/FantaroView.h"
 #include "cli/HeadlessWnd.h"
 #include "cli/OutputFile.h"
+#include "cli/RecordArgs.h"
+#include "cli/RenderCapture.h"
 #include "cli/RenderArgs.h"
 #include "panel/PanelControls.h"
+#include "platform/Random.h"
 
 namespace fantaro {
 
@@ -38,35 +42,48 @@ std::string InputProblem(const std::string& path) {
     return {};
 }
 
-void ApplyStep(CFantaroView& view, HeadlessWnd& wnd, const RenderStep& step) {
+void ApplyStep(CFantaroView& view, HeadlessWnd& wnd, const RenderStep& step, RenderCapture& capture) {
     switch (step.kind) {
         case StepKind::Parameter: view.*step.slider->param = step.value; break;
         case StepKind::Ticks:
-            for (int i = 0; i < step.value; ++i) view.OnTimer(ANIMATION_TIMER_ID);
+            for (int i = 0; i < step.value; ++i) {
+                view.OnTimer(ANIMATION_TIMER_ID);
+                capture.Tick();
+                if (view.m_nElapsed == 0) capture.Frame(view.m_image);
+            }
             break;
         case StepKind::Passes:
             for (int done = 0; done < step.value;) {
                 view.OnTimer(ANIMATION_TIMER_ID);
-                if (view.m_nElapsed == 0) ++done;
+                capture.Tick();
+                if (view.m_nElapsed == 0) {
+                    ++done;
+                    capture.Frame(view.m_image);
+                }
             }
             break;
-        case StepKind::Filter: ApplyFilter(view.m_image, step.filter); break;
+        case StepKind::Filter:
+            ApplyFilter(view.m_image, step.filter);
+            capture.Frame(view.m_image);
+            break;
         case StepKind::Stroke:
             view.OnLButtonDown(step.points.front());
             for (size_t i = 1; i < step.points.size(); ++i) view.OnMouseMove(step.points[i]);
             view.OnLButtonUp(step.points.back());
+            capture.Frame(view.m_image);
             break;
         case StepKind::Canvas: wnd.SetClientSize(step.width, step.height); break;
     }
 }
 
-int Render(const RenderArgs& args) {
+int Render(const RenderArgs& args, const RecordArgs& record) {
     if (const std::string problem = InputProblem(args.input); !problem.empty()) {
         return Fail(kExitInput, problem);
     }
 
     // The canvas as the window has it: a document with the view attached, opened the way the
     // framework opens a file, the parameters at the panel's start values.
+    if (record.seeded) ProcessRandom().SetState(record.seed);
     HeadlessWnd wnd;
     CFantaroDoc doc;
     CFantaroView view;
@@ -91,14 +108,26 @@ int Render(const RenderArgs& args) {
         return Fail(kExitOutput, problem);
     }
 
+    RenderCapture capture(record);
+    if (const std::string problem = capture.Open(); !problem.empty()) {
+        return Fail(kExitOutput, problem);
+    }
+
     try {
-        for (const RenderStep& step : args.steps) ApplyStep(view, wnd, step);
+        for (size_t i = 0; i < args.steps.size() && capture.Error().empty(); ++i) {
+            capture.At(i, view.m_image);
+            ApplyStep(view, wnd, args.steps[i], capture);
+        }
+        capture.At(args.steps.size(), view.m_image);
     } catch (const cv::Exception& e) {
         return Fail(kExitFailed, "rendering " + Quoted(args.input) + " failed: " + Quoted(e.err));
     } catch (const std::bad_alloc&) {
         return Fail(kExitFailed, "out of memory while rendering " + Quoted(args.input));
     }
 
+    if (const std::string problem = capture.Finish(view.m_nInterval); !problem.empty()) {
+        return Fail(kExitOutput, problem);
+    }
     if (const std::string problem = output.Commit(view.m_image); !problem.empty()) {
         return Fail(kExitOutput, problem);
     }
@@ -109,15 +138,19 @@ int Render(const RenderArgs& args) {
 
 int RenderMain(int argc, char** argv) {
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    // Past a file size limit, writes fail and are reported instead of killing the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-        const ParseResult parsed = ParseRenderArgs(args);
+        const RecordSplit split = SplitRecordArgs(args);
+        const ParseResult parsed = ParseRenderArgs(split.rest);
         if (parsed.help) {
-            std::cout << RenderUsage();
+            std::cout << RenderUsage() << RecordUsage();
             return kExitDone;
         }
         if (!parsed.error.empty()) return Fail(kExitUsage, parsed.error);
-        return Render(parsed.args);
+        if (!split.error.empty()) return Fail(kExitUsage, split.error);
+        return Render(parsed.args, split.args);
     } catch (const std::bad_alloc&) {
         return Fail(kExitFailed, "out of memory");
     } catch (const std::exception& e) {

@@ -1,0 +1,51 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "cli/RecordArgs.h"
+#include "record/Recorder.h"
+
+namespace fantaro {
+
+// The renderer's --record and --frames: both take the same frames, from the step each was
+// given before. Time is the run's tick count; a frame lasts the ticks until the next one.
+// Every failure is an OUTPUT-like one (exit 4): the first is kept and later frames are skipped.
+class RenderCapture {
+public:
+    explicit RenderCapture(RecordArgs args) : m_args(std::move(args)) {}
+    ~RenderCapture();
+    RenderCapture(const RenderCapture&) = delete;
+    RenderCapture& operator=(const RenderCapture&) = delete;
+
+    // Checks the record file and the first frame file before any work. A message on failure.
+    [[nodiscard]] std::string Open();
+    // Before step `index` (or after the last, with index == number of steps): starts what was
+    // given there, the picture as it is being the first frame.
+    void At(std::size_t index, const cv::Mat& picture);
+    void Tick() { ++m_now; }
+    // The picture changed: a pass, a stroke or a filter.
+    void Frame(const cv::Mat& picture);
+    // Writes the recording's last frame (lasting as long as the one before it, or the pass
+    // interval when alone) and puts the file in place. A message on failure.
+    [[nodiscard]] std::string Finish(int intervalMs);
+    // The first failure so far; empty while all is well.
+    [[nodiscard]] const std::string& Error() const { return m_error; }
+
+private:
+    void WriteFrameFile(const cv::Mat& picture);
+
+    RecordArgs m_args;
+    std::unique_ptr<Recorder> m_recorder;
+    int m_recorderSlot = -1;
+    bool m_recording = false;
+    bool m_writingFrames = false;
+    long long m_now = 0;
+    long long m_lastRecorded = 0;
+    int m_nextFrame = 0;
+    std::string m_error;
+};
+
+}  // namespace fantaro

@@ -1,0 +1,317 @@
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include <opencv2/imgproc.hpp>
+
+#include "record/FrameSink.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace fantaro {
+
+namespace {
+
+std::string AvError(int err) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(err, buf, sizeof buf);
+    return buf;
+}
+
+struct FormatInfo {
+    RecordFormat format;
+    const char* encoder;
+    const char* muxer;
+    int unitsPerTick;  // stream time units per 20 ms tick
+};
+// GIF counts delays in 1/100 s, so a tick is 2 units; the others count ticks.
+constexpr FormatInfo kInfos[] = {
+    {RecordFormat::Gif, "gif", "gif", 2},
+    {RecordFormat::Apng, "apng", "apng", 1},
+    {RecordFormat::Mp4, "libx264", "mp4", 1},
+};
+
+const FormatInfo& InfoFor(RecordFormat format) {
+    for (const FormatInfo& info : kInfos) {
+        if (info.format == format) return info;
+    }
+    return kInfos[0];
+}
+
+// Per-frame palettes: each frame gets the best 256 colours for itself, and nothing waits for
+// the end of the stream, so memory stays flat however long the recording runs. The colour
+// statistics come from an area-averaged copy of a large frame, at least kStatsPixels big:
+// counting every colour of a full frame took most of the time (docs/performance.md).
+constexpr int kStatsPixels = 32768;
+
+std::string GifFilter(cv::Size size) {
+    int divisor = 1;
+    while (divisor < 4 && static_cast<long long>(size.width / (divisor * 2)) * (size.height / (divisor * 2)) >=
+                              kStatsPixels) {
+        divisor *= 2;
+    }
+    const std::string stats = divisor == 1 ? std::string()
+                                           : "scale=iw/" + std::to_string(divisor) + ":ih/" +
+                                                 std::to_string(divisor) + ":flags=area,";
+    return "split[a][b];[a]" + stats + "palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
+}
+
+class FfmpegSink final : public FrameSink {
+public:
+    explicit FfmpegSink(RecordFormat format) : m_info(InfoFor(format)) {}
+    ~FfmpegSink() override;
+
+    std::string Start(const std::string& path, cv::Size size, int channels) override;
+    std::string Write(const cv::Mat& frame, long long startTick, int ticks) override;
+    std::string Finish() override;
+
+private:
+    std::string StartGifFilter(cv::Size size);
+    std::string Encode(AVFrame* frame);
+    std::string Filter(AVFrame* frame);
+    std::string Written() const;
+
+    const FormatInfo& m_info;
+    AVFormatContext* m_fmt = nullptr;
+    AVCodecContext* m_enc = nullptr;
+    AVStream* m_stream = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVFrame* m_filtered = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_sws = nullptr;
+    AVFilterGraph* m_graph = nullptr;
+    AVFilterContext* m_source = nullptr;
+    AVFilterContext* m_sinkFilter = nullptr;
+    std::map<int64_t, int64_t> m_durations;  // pts → duration, both in encoder units
+    int64_t m_lastDuration = 0;
+    bool m_headerWritten = false;
+    AVPixelFormat m_input = AV_PIX_FMT_BGR24;
+};
+
+FfmpegSink::~FfmpegSink() {
+    if (m_fmt != nullptr) {
+        if (m_fmt->pb != nullptr) avio_closep(&m_fmt->pb);
+        avformat_free_context(m_fmt);
+    }
+    avcodec_free_context(&m_enc);
+    av_frame_free(&m_frame);
+    av_frame_free(&m_filtered);
+    av_packet_free(&m_packet);
+    sws_freeContext(m_sws);
+    avfilter_graph_free(&m_graph);
+}
+
+std::string FfmpegSink::StartGifFilter(cv::Size size) {
+    m_graph = avfilter_graph_alloc();
+    if (m_graph == nullptr) return "out of memory";
+    const std::string args = "video_size=" + std::to_string(size.width) + "x" +
+                             std::to_string(size.height) +
+                             ":pix_fmt=" + std::to_string(AV_PIX_FMT_BGR24) +
+                             ":time_base=1/100:pixel_aspect=1/1";
+    int err = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in",
+                                           args.c_str(), nullptr, m_graph);
+    if (err >= 0) {
+        err = avfilter_graph_create_filter(&m_sinkFilter, avfilter_get_by_name("buffersink"), "out",
+                                           nullptr, nullptr, m_graph);
+    }
+    if (err < 0) return "the GIF palette filters cannot be set up: " + AvError(err);
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    if (outputs == nullptr || inputs == nullptr) {
+        avfilter_inout_free(&outputs);
+        avfilter_inout_free(&inputs);
+        return "out of memory";
+    }
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = m_source;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = m_sinkFilter;
+    err = avfilter_graph_parse_ptr(m_graph, GifFilter(size).c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&outputs);
+    avfilter_inout_free(&inputs);
+    if (err >= 0) err = avfilter_graph_config(m_graph, nullptr);
+    if (err < 0) return "the GIF palette filters (scale, palettegen, paletteuse) failed: " + AvError(err);
+    m_filtered = av_frame_alloc();
+    return m_filtered == nullptr ? "out of memory" : "";
+}
+
+std::string FfmpegSink::Start(const std::string& path, cv::Size size, int channels) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(m_info.encoder);
+    if (codec == nullptr) return std::string("this system's FFmpeg has no ") + m_info.encoder + " encoder";
+    int err = avformat_alloc_output_context2(&m_fmt, nullptr, m_info.muxer, path.c_str());
+    if (err < 0 || m_fmt == nullptr) return std::string("no ") + m_info.muxer + " writer: " + AvError(err);
+    m_enc = avcodec_alloc_context3(codec);
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (m_enc == nullptr || m_frame == nullptr || m_packet == nullptr) return "out of memory";
+
+    m_enc->width = size.width;
+    m_enc->height = size.height;
+    m_enc->time_base = AVRational{1, 50 * m_info.unitsPerTick};
+    m_enc->framerate = AVRational{50, 1};
+    m_enc->sample_aspect_ratio = AVRational{1, 1};
+    AVPixelFormat frameFormat = AV_PIX_FMT_BGR24;
+    switch (m_info.format) {
+        case RecordFormat::Gif:
+            m_enc->pix_fmt = AV_PIX_FMT_PAL8;
+            // Cropping and transparency compare palette indices between frames, which is wrong
+            // when every frame has its own palette: whole frames are written instead.
+            av_opt_set_int(m_enc->priv_data, "gifflags", 0, 0);
+            break;
+        case RecordFormat::Apng:
+            m_enc->pix_fmt = channels == 1 ? AV_PIX_FMT_GRAY8 : channels == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
+            // zlib's fastest levels: about twice the speed of the default for a tenth more bytes
+            // on a noisy drift (docs/performance.md); the encoder tries several blends per frame.
+            m_enc->compression_level = 1;
+            frameFormat = m_enc->pix_fmt;
+            m_input = channels == 1 ? AV_PIX_FMT_GRAY8 : channels == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+            break;
+        case RecordFormat::Mp4:
+            m_enc->pix_fmt = AV_PIX_FMT_YUV420P;
+            frameFormat = AV_PIX_FMT_YUV420P;
+            av_opt_set(m_enc->priv_data, "preset", "veryfast", 0);
+            av_opt_set(m_enc->priv_data, "crf", "18", 0);
+            break;
+        case RecordFormat::WebP: break;
+    }
+    if ((m_fmt->oformat->flags & AVFMT_GLOBALHEADER) != 0) m_enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((err = avcodec_open2(m_enc, codec, nullptr)) < 0) {
+        return std::string("the ") + m_info.encoder + " encoder refused the frames: " + AvError(err);
+    }
+    m_stream = avformat_new_stream(m_fmt, nullptr);
+    if (m_stream == nullptr) return "out of memory";
+    m_stream->time_base = m_enc->time_base;
+    if ((err = avcodec_parameters_from_context(m_stream->codecpar, m_enc)) < 0) return AvError(err);
+
+    m_frame->format = frameFormat;
+    m_frame->width = size.width;
+    m_frame->height = size.height;
+    if ((err = av_frame_get_buffer(m_frame, 0)) < 0) return AvError(err);
+    if (m_info.format == RecordFormat::Mp4) {
+        m_sws = sws_getContext(size.width, size.height, AV_PIX_FMT_BGR24, size.width, size.height,
+                               AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (m_sws == nullptr) return "no colour conversion to H.264's 4:2:0";
+    }
+    if (m_info.format == RecordFormat::Gif) {
+        if (std::string why = StartGifFilter(size); !why.empty()) return why;
+    }
+
+    if ((err = avio_open(&m_fmt->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) return AvError(err);
+    // Animations loop for ever, as people expect of a shared GIF.
+    if (m_info.format == RecordFormat::Apng) av_opt_set_int(m_fmt->priv_data, "plays", 0, 0);
+    if ((err = avformat_write_header(m_fmt, nullptr)) < 0) return AvError(err);
+    m_headerWritten = true;
+    return Written();
+}
+
+std::string FfmpegSink::Written() const {
+    if (m_fmt != nullptr && m_fmt->pb != nullptr && m_fmt->pb->error < 0) return AvError(m_fmt->pb->error);
+    return {};
+}
+
+std::string FfmpegSink::Write(const cv::Mat& frame, long long startTick, int ticks) {
+    int err = av_frame_make_writable(m_frame);
+    if (err < 0) return AvError(err);
+    if (m_info.format == RecordFormat::Mp4) {
+        const uint8_t* src[1] = {frame.data};
+        const int stride[1] = {static_cast<int>(frame.step[0])};
+        sws_scale(m_sws, src, stride, 0, frame.rows, m_frame->data, m_frame->linesize);
+    } else {
+        cv::Mat target(frame.rows, frame.cols, frame.type(), m_frame->data[0],
+                       static_cast<size_t>(m_frame->linesize[0]));
+        if (m_input == AV_PIX_FMT_BGR24 && m_info.format == RecordFormat::Apng) {
+            cv::cvtColor(frame, target, cv::COLOR_BGR2RGB);
+        } else if (m_input == AV_PIX_FMT_BGRA) {
+            cv::cvtColor(frame, target, cv::COLOR_BGRA2RGBA);
+        } else {
+            frame.copyTo(target);
+        }
+    }
+    m_frame->pts = startTick * m_info.unitsPerTick;
+    m_lastDuration = static_cast<int64_t>(ticks) * m_info.unitsPerTick;
+    m_durations[m_frame->pts] = m_lastDuration;
+    return m_info.format == RecordFormat::Gif ? Filter(m_frame) : Encode(m_frame);
+}
+
+std::string FfmpegSink::Filter(AVFrame* frame) {
+    int err = av_buffersrc_add_frame_flags(m_source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (err < 0) return "the GIF palette filters failed: " + AvError(err);
+    while ((err = av_buffersink_get_frame(m_sinkFilter, m_filtered)) >= 0) {
+        std::string why = Encode(m_filtered);
+        av_frame_unref(m_filtered);
+        if (!why.empty()) return why;
+    }
+    if (err != AVERROR(EAGAIN) && err != AVERROR_EOF) return "the GIF palette filters failed: " + AvError(err);
+    return {};
+}
+
+std::string FfmpegSink::Encode(AVFrame* frame) {
+    int err = avcodec_send_frame(m_enc, frame);
+    if (err < 0) return std::string("the ") + m_info.encoder + " encoder failed: " + AvError(err);
+    while ((err = avcodec_receive_packet(m_enc, m_packet)) >= 0) {
+        // Each packet lasts as its frame does; the muxers turn that into the delays.
+        if (const auto it = m_durations.find(m_packet->pts); it != m_durations.end()) {
+            m_packet->duration = it->second;
+            m_durations.erase(it);
+        }
+        av_packet_rescale_ts(m_packet, m_enc->time_base, m_stream->time_base);
+        m_packet->stream_index = m_stream->index;
+        err = av_interleaved_write_frame(m_fmt, m_packet);
+        if (err < 0) return AvError(err);
+        if (std::string why = Written(); !why.empty()) return why;
+    }
+    if (err != AVERROR(EAGAIN) && err != AVERROR_EOF) {
+        return std::string("the ") + m_info.encoder + " encoder failed: " + AvError(err);
+    }
+    return {};
+}
+
+std::string FfmpegSink::Finish() {
+    std::string why = m_info.format == RecordFormat::Gif ? Filter(nullptr) : std::string();
+    if (why.empty()) why = Encode(nullptr);
+    if (!why.empty()) return why;
+    // The last frame's delay, which the muxers cannot see from a following frame.
+    if (m_info.format == RecordFormat::Gif) {
+        av_opt_set_int(m_fmt->priv_data, "final_delay", m_lastDuration, 0);
+    } else if (m_info.format == RecordFormat::Apng) {
+        av_opt_set_q(m_fmt->priv_data, "final_delay", AVRational{static_cast<int>(m_lastDuration), 50}, 0);
+    }
+    int err = av_write_trailer(m_fmt);
+    if (err < 0) return AvError(err);
+    if (why = Written(); !why.empty()) return why;
+    avio_flush(m_fmt->pb);
+    if (why = Written(); !why.empty()) return why;
+    err = avio_closep(&m_fmt->pb);
+    if (err < 0) return AvError(err);
+    return {};
+}
+
+}  // namespace
+
+std::string MissingEncoder(RecordFormat format) {
+    if (format == RecordFormat::WebP) return {};  // libwebp is linked in
+    const FormatInfo& info = InfoFor(format);
+    if (avcodec_find_encoder_by_name(info.encoder) == nullptr) {
+        return std::string("this system's FFmpeg has no ") + info.encoder + " encoder";
+    }
+    if (format == RecordFormat::Gif &&
+        (avfilter_get_by_name("palettegen") == nullptr || avfilter_get_by_name("paletteuse") == nullptr)) {
+        return "this system's FFmpeg has no palettegen/paletteuse filters";
+    }
+    return {};
+}
+
+std::unique_ptr<FrameSink> MakeFfmpegSink(RecordFormat format) {
+    av_log_set_level(AV_LOG_QUIET);  // reasons come back as messages, not library chatter
+    return std::make_unique<FfmpegSink>(format);
+}
+
+}  // namespace fantaro

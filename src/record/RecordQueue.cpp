@@ -1,0 +1,105 @@
+#include "record/RecordQueue.h"
+
+#include <algorithm>
+#include <new>
+
+namespace fantaro {
+
+std::unique_ptr<RecordQueue> RecordQueue::Open(const std::string& path, const RecordOptions& options,
+                                               std::string& error, int buffers) {
+    std::unique_ptr<Recorder> recorder = Recorder::Open(path, options, error);
+    if (!recorder) return nullptr;
+    std::unique_ptr<RecordQueue> queue(new RecordQueue);
+    queue->m_recorder = std::move(recorder);
+    queue->m_buffers = std::max(1, buffers);
+    queue->m_worker = std::thread([q = queue.get()] { q->Run(); });
+    return queue;
+}
+
+RecordQueue::~RecordQueue() { Stop(); }
+
+void RecordQueue::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_work.notify_all();
+    if (m_worker.joinable()) m_worker.join();
+}
+
+RecordQueue::PushResult RecordQueue::Push(const cv::Mat& picture, int ticksSincePrevious) {
+    PushResult result;
+    cv::Mat buffer;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_free.empty() && m_allocated >= m_buffers) {
+            result.waited = true;
+            m_space.wait(lock, [this] { return !m_free.empty() || m_stop; });
+        }
+        if (!m_error.empty() || m_stop) {
+            result.ok = false;
+            return result;
+        }
+        if (!m_free.empty()) {
+            buffer = std::move(m_free.back());
+            m_free.pop_back();
+        } else {
+            ++m_allocated;
+        }
+    }
+    // The copy is the only cost on the caller's thread; a reused buffer of the same size
+    // is not allocated again (figures in docs/performance.md).
+    try {
+        picture.copyTo(buffer);
+    } catch (const std::bad_alloc&) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_error.empty()) m_error = "cannot record '" + m_recorder->Path() + "': out of memory";
+        --m_allocated;
+        result.ok = false;
+        return result;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(Item{std::move(buffer), ticksSincePrevious});
+    }
+    m_work.notify_one();
+    if (m_frames > 0) m_ticks += std::max(1, ticksSincePrevious);
+    ++m_frames;
+    return result;
+}
+
+void RecordQueue::Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+        m_work.wait(lock, [this] { return !m_queue.empty() || m_stop; });
+        if (m_queue.empty()) return;  // stopping, and nothing left to encode
+        Item item = std::move(m_queue.front());
+        m_queue.pop_front();
+        const bool failed = !m_error.empty();
+        lock.unlock();
+        std::string why = failed ? std::string() : m_recorder->AddFrame(item.picture, item.ticks);
+        lock.lock();
+        if (!why.empty() && m_error.empty()) m_error = why;
+        m_free.push_back(std::move(item.picture));
+        m_space.notify_one();
+    }
+}
+
+std::string RecordQueue::Finish(int aloneTicks) {
+    Stop();  // the worker drains the queue before it leaves
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_error.empty()) return m_error;
+    }
+    std::string why = m_recorder->Finish(aloneTicks);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!why.empty() && m_error.empty()) m_error = why;
+    return why;
+}
+
+std::string RecordQueue::Error() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_error;
+}
+
+}  // namespace fantaro

@@ -1,0 +1,78 @@
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "record/Recorder.h"
+
+namespace fantaro {
+
+// A Recorder on a worker thread, for callers that must not wait for the encoder. Push copies
+// the picture into one of a few reused buffers and returns; the worker scales and encodes.
+// When every buffer is waiting to be encoded, Push waits for one and says so: no frame is ever
+// dropped, the caller is slowed down instead.
+class RecordQueue {
+public:
+    static constexpr int kDefaultBuffers = 3;
+
+    struct PushResult {
+        bool ok = true;       // false once the recording has failed (see Error)
+        bool waited = false;  // the encoder was behind and the caller had to wait
+    };
+
+    // Opens the recorder at once (on the caller's thread), so a bad name or folder is known
+    // before any frame. Null with error set on failure.
+    [[nodiscard]] static std::unique_ptr<RecordQueue> Open(const std::string& path,
+                                                           const RecordOptions& options,
+                                                           std::string& error,
+                                                           int buffers = kDefaultBuffers);
+    // Stops the worker; without a successful Finish the file is discarded.
+    ~RecordQueue();
+    RecordQueue(const RecordQueue&) = delete;
+    RecordQueue& operator=(const RecordQueue&) = delete;
+
+    // Same meaning as Recorder::AddFrame; the picture is copied before it returns.
+    [[nodiscard]] PushResult Push(const cv::Mat& picture, int ticksSincePrevious);
+    // Waits for the queued frames, then finishes the file. Empty on success, else the reason.
+    [[nodiscard]] std::string Finish(int aloneTicks);
+
+    // The first failure of the worker, empty while all is well. Safe to poll from the caller.
+    [[nodiscard]] std::string Error() const;
+    // Frames pushed and the ticks they cover so far (the last frame's own duration not counted).
+    [[nodiscard]] int Frames() const { return m_frames; }
+    [[nodiscard]] long long Ticks() const { return m_ticks; }
+    [[nodiscard]] const std::string& Path() const { return m_recorder->Path(); }
+
+private:
+    struct Item {
+        cv::Mat picture;
+        int ticks = 0;
+    };
+
+    RecordQueue() = default;
+    void Run();
+    void Stop();
+
+    std::unique_ptr<Recorder> m_recorder;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_work;   // an item was queued, or the worker must stop
+    std::condition_variable m_space;  // a buffer came back
+    std::deque<Item> m_queue;
+    std::vector<cv::Mat> m_free;
+    int m_buffers = kDefaultBuffers;
+    int m_allocated = 0;
+    bool m_stop = false;
+    std::string m_error;
+    std::thread m_worker;
+    // Caller's side only.
+    int m_frames = 0;
+    long long m_ticks = 0;
+};
+
+}  // namespace fantaro

@@ -1,0 +1,244 @@
+#include "record/Recorder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "record/FrameSink.h"
+
+namespace fantaro {
+
+namespace {
+
+struct Extension {
+    const char* ext;
+    RecordFormat format;
+};
+constexpr Extension kExtensions[] = {
+    {".gif", RecordFormat::Gif},   {".webp", RecordFormat::WebP}, {".apng", RecordFormat::Apng},
+    {".png", RecordFormat::Apng},  {".mp4", RecordFormat::Mp4},
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The name as messages show it: quoted, control bytes escaped, so a message stays one line.
+std::string Quote(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+bool Recorder::FormatFor(const std::string& path, RecordFormat& format) {
+    const auto slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = base.find_last_of('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = Lower(base.substr(dot));
+    for (const Extension& e : kExtensions) {
+        if (ext == e.ext) {
+            format = e.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+cv::Size Recorder::TargetSize(cv::Size picture, RecordFormat format, const RecordOptions& options) {
+    cv::Size size = picture;
+    const int longest = std::max(size.width, size.height);
+    if (!options.fullSize && options.maxSide > 0 && longest > options.maxSide) {
+        const double scale = static_cast<double>(options.maxSide) / longest;
+        size.width = std::max(1, static_cast<int>(std::lround(size.width * scale)));
+        size.height = std::max(1, static_cast<int>(std::lround(size.height * scale)));
+    }
+    // H.264 in 4:2:0 needs even sides: an odd side loses its last pixel (one that is 1 stays).
+    if (format == RecordFormat::Mp4) {
+        if (size.width > 1) size.width &= ~1;
+        if (size.height > 1) size.height &= ~1;
+    }
+    return size;
+}
+
+std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const RecordOptions& options,
+                                         std::string& error) {
+    const std::string name = Quote(path);
+    std::unique_ptr<Recorder> rec(new Recorder);
+    rec->m_path = path;
+    rec->m_options = options;
+    if (!FormatFor(path, rec->m_format)) {
+        error = "cannot record " + name +
+                ": no animation format for its extension (.gif, .webp, .apng, .png or .mp4)";
+        return nullptr;
+    }
+    if (const std::string missing = MissingEncoder(rec->m_format); !missing.empty()) {
+        error = "cannot record " + name + ": " + missing;
+        return nullptr;
+    }
+
+    const auto slash = path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    mode_t mode = 0666;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            error = "cannot record " + name + ": it is not a regular file";
+            return nullptr;
+        }
+        mode = st.st_mode & 07777;  // an existing file keeps its permissions
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode &= ~mask;
+    }
+    const std::string ext = base.substr(base.find_last_of('.'));
+    std::string tmpl = folder + "/.fantaro-record-XXXXXX" + ext;
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    const int fd = mkstemps(buf.data(), static_cast<int>(ext.size()));
+    if (fd < 0) {
+        error = "cannot record " + name + ": cannot write in the folder " + Quote(folder) + ": " +
+                std::strerror(errno);
+        return nullptr;
+    }
+    fchmod(fd, mode);
+    close(fd);
+    rec->m_temp = buf.data();
+    rec->m_sink = rec->m_format == RecordFormat::WebP ? MakeWebpSink() : MakeFfmpegSink(rec->m_format);
+    return rec;
+}
+
+Recorder::~Recorder() { Discard(); }
+
+void Recorder::Discard() {
+    m_sink.reset();  // closes whatever the encoder still holds open
+    if (!m_temp.empty()) unlink(m_temp.c_str());
+    m_temp.clear();
+}
+
+std::string Recorder::Fail(const std::string& reason) {
+    if (m_error.empty()) m_error = "cannot record " + Quote(m_path) + ": " + reason;
+    Discard();
+    return m_error;
+}
+
+void Recorder::Prepare(const cv::Mat& picture, cv::Mat& out) const {
+    // Sizes come first: area averaging on the original channels, then the layout the format takes.
+    cv::Mat sized;
+    // The capped size before any format's crop (GIF has none).
+    const cv::Size scaled = TargetSize(m_input, RecordFormat::Gif, m_options);
+    if (scaled != m_input) {
+        cv::resize(picture, sized, scaled, 0, 0, cv::INTER_AREA);
+    } else {
+        sized = picture;
+    }
+    if (sized.size() != m_size) sized = sized(cv::Rect(0, 0, m_size.width, m_size.height));
+
+    const int channels = sized.channels();
+    switch (m_format) {
+        case RecordFormat::Apng:
+            sized.copyTo(out);  // grey, colour and alpha all kept, losslessly
+            break;
+        case RecordFormat::WebP:
+            if (channels == 1) cv::cvtColor(sized, out, cv::COLOR_GRAY2BGR);
+            else sized.copyTo(out);
+            break;
+        case RecordFormat::Gif:
+        case RecordFormat::Mp4:
+            if (channels == 1) cv::cvtColor(sized, out, cv::COLOR_GRAY2BGR);
+            else if (channels == 4) cv::cvtColor(sized, out, cv::COLOR_BGRA2BGR);
+            else sized.copyTo(out);
+            break;
+    }
+}
+
+std::string Recorder::AddFrame(const cv::Mat& picture, int ticksSincePrevious) {
+    if (!m_error.empty()) return m_error;
+    if (m_finished) return Fail("the recording is already finished");
+    if (picture.empty() || picture.depth() != CV_8U ||
+        (picture.channels() != 1 && picture.channels() != 3 && picture.channels() != 4)) {
+        return Fail("the picture is not 8-bit grey, colour or colour with alpha");
+    }
+    try {
+        if (m_frames == 0) {
+            m_input = picture.size();
+            m_size = TargetSize(m_input, m_format, m_options);
+            const cv::Size capped = TargetSize(m_input, RecordFormat::Gif, m_options);  // uncropped
+            if (capped != m_size) {
+                m_note = "H.264 needs even sides: the last " +
+                         std::string(capped.width != m_size.width ? "column" : "row") +
+                         (capped.width != m_size.width && capped.height != m_size.height
+                              ? " and row were"
+                              : " was") +
+                         " cropped";
+            }
+            Prepare(picture, m_pending);
+            if (const std::string why = m_sink->Start(m_temp, m_size, m_pending.channels()); !why.empty()) {
+                return Fail(why);
+            }
+        } else {
+            if (picture.size() != m_input) return Fail("the picture changed size during the recording");
+            const int ticks = std::max(1, ticksSincePrevious);
+            if (const std::string why = m_sink->Write(m_pending, m_pendingStart, ticks); !why.empty()) {
+                return Fail(why);
+            }
+            m_lastTicks = ticks;
+            m_pendingStart += ticks;
+            m_ticks += ticks;
+            Prepare(picture, m_scratch);
+            std::swap(m_pending, m_scratch);
+        }
+    } catch (const cv::Exception& e) {
+        return Fail(e.err);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory");
+    }
+    ++m_frames;
+    return {};
+}
+
+std::string Recorder::Finish(int aloneTicks) {
+    if (!m_error.empty()) return m_error;
+    if (m_finished) return {};
+    if (m_frames == 0) return Fail("no frame was recorded");
+    const int ticks = m_lastTicks > 0 ? m_lastTicks : std::max(1, aloneTicks);
+    if (std::string why = m_sink->Write(m_pending, m_pendingStart, ticks); !why.empty()) return Fail(why);
+    m_ticks += ticks;
+    if (std::string why = m_sink->Finish(); !why.empty()) return Fail(why);
+    m_sink.reset();
+    if (std::rename(m_temp.c_str(), m_path.c_str()) != 0) return Fail(std::strerror(errno));
+    m_temp.clear();
+    m_pending.release();
+    m_scratch.release();
+    m_finished = true;
+    return {};
+}
+
+}  // namespace fantaro

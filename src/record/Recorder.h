@@ -1,0 +1,88 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+namespace fantaro {
+
+class FrameSink;
+
+inline constexpr int kRecordTickMs = 20;
+
+enum class RecordFormat { Gif, WebP, Apng, Mp4 };
+
+struct RecordOptions {
+    bool fullSize = false;  // keep the picture's size instead of capping it
+    int maxSide = 1080;     // longest side of a capped recording
+};
+
+// Writes a series of pictures as an animation: animated GIF, WebP (lossless), APNG or MP4
+// (H.264), picked by the extension of the path. Time is counted in 20 ms ticks: each frame
+// lasts the ticks until the next one, the last one as long as the one before it.
+//
+// A frame is held until the next one arrives, since only then is its duration known. The file
+// is written beside the target under a temporary name and renamed by Finish; any failure, or
+// destruction before Finish, removes the temporary, so the target is never half-written.
+// Every error names the file and the reason, and sticks: later calls return it again.
+class Recorder {
+public:
+    // Checks the extension, the encoder and the folder, and creates the temporary.
+    // Null with error set when any of them fails.
+    [[nodiscard]] static std::unique_ptr<Recorder> Open(const std::string& path,
+                                                        const RecordOptions& options,
+                                                        std::string& error);
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // picture: 8-bit grey, BGR or BGRA, the same size every time. ticksSincePrevious is the
+    // previous frame's duration (at least 1 is used; ignored for the first frame).
+    [[nodiscard]] std::string AddFrame(const cv::Mat& picture, int ticksSincePrevious);
+    // Writes the held frame, lasting as long as the one before it, or aloneTicks when it is
+    // the only one; closes the file and renames it into place. Empty on success.
+    [[nodiscard]] std::string Finish(int aloneTicks);
+
+    [[nodiscard]] const std::string& Path() const { return m_path; }
+    // The file being written until Finish renames it; empty once finished or failed.
+    [[nodiscard]] const std::string& TempPath() const { return m_temp; }
+    [[nodiscard]] RecordFormat Format() const { return m_format; }
+    // The size frames are written at; empty until the first frame.
+    [[nodiscard]] cv::Size FrameSize() const { return m_size; }
+    [[nodiscard]] int Frames() const { return m_frames; }
+    // Ticks covered by the frames so far, the held one not counted.
+    [[nodiscard]] long long Ticks() const { return m_ticks; }
+    // What was changed to fit the format (e.g. a side cropped by one pixel); empty if nothing.
+    [[nodiscard]] const std::string& Note() const { return m_note; }
+
+    // The format for a path's extension, if there is one.
+    [[nodiscard]] static bool FormatFor(const std::string& path, RecordFormat& format);
+    // The size a picture is recorded at.
+    [[nodiscard]] static cv::Size TargetSize(cv::Size picture, RecordFormat format,
+                                             const RecordOptions& options);
+
+private:
+    Recorder() = default;
+    std::string Fail(const std::string& reason);
+    void Prepare(const cv::Mat& picture, cv::Mat& out) const;
+    void Discard();
+
+    std::string m_path;
+    std::string m_temp;
+    RecordFormat m_format = RecordFormat::Gif;
+    RecordOptions m_options;
+    std::unique_ptr<FrameSink> m_sink;
+    std::string m_error;
+    std::string m_note;
+    cv::Size m_input;  // size of the pictures given
+    cv::Size m_size;   // size written
+    cv::Mat m_pending;
+    cv::Mat m_scratch;
+    long long m_pendingStart = 0;
+    int m_lastTicks = 0;
+    int m_frames = 0;
+    long long m_ticks = 0;
+    bool m_finished = false;
+};
+
+}  // namespace fantaro
