@@ -8,7 +8,9 @@ packages=(
   cmake g++ make pkg-config
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   qt6-base-dev qt6-qpa-plugins libqt6svg6 libgl-dev libx11-dev
+  libpng-dev libjpeg-dev libwebp-dev
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   fonts-noto-cjk shared-mime-info desktop-file-utils
 )
 

@@ -18,6 +18,9 @@ inline constexpr const char* kRegistryDeleted = "レジストリを削除しま�
 inline constexpr const char* kSaveReplaceQuestion = "%1 は既に存在します。\n置き換えますか?";
 inline constexpr const char* kSaveRefused =
     "%1 は Fantaro の文書ではないため、上書きできません。\n別の名前を指定してください。";
+// Status bar, when a picture is refused for its size or memory runs out reading it.
+inline constexpr const char* kPictureTooLarge = "画像が大きすぎるため開けません（%1×%2、上限 %3 画素）";
+inline constexpr const char* kPictureOutOfMemory = "メモリが足りないため画像を開けません";
 inline constexpr const char* kSaveFailed = "%1 を保存できませんでした。\n別の場所を指定してください。";
 
 // A command's prompt (status bar) and tooltip, from the string table.

@@ -14,6 +14,8 @@
 
 #include "canvas/FantaroDoc.h"
 #include "canvas/FantaroView.h"
+#include "canvas/ImageLoad.h"
+#include "canvas/PixelBudget.h"
 #include "cli/HeadlessWnd.h"
 #include "cli/OutputFile.h"
 #include "cli/RenderArgs.h"
@@ -83,11 +85,21 @@ int Render(const RenderArgs& args) {
     view.AttachWnd(&wnd);
     doc.AddView(&view);
     for (const SliderSpec& slider : kSliderSpecs) view.*slider.param = slider.start;
+    OverridePixelBudget(args.maxPixels);
     {
         QuietStderr quiet;
         doc.OnOpenDocument(args.input);
     }
-    if (!view.HasImage()) return Fail(kExitInput, Quoted(args.input) + " cannot be read as a picture");
+    if (!view.HasImage()) {
+        const LoadReport& why = view.m_lastLoad;
+        if (why.problem == LoadProblem::OutOfMemory) {
+            return Fail(kExitFailed, "out of memory while reading " + Quoted(args.input));
+        }
+        if (why.problem == LoadProblem::TooLarge) {
+            return Fail(kExitInput, Quoted(args.input) + ": " + LoadProblemText(why));
+        }
+        return Fail(kExitInput, Quoted(args.input) + " cannot be read as a picture");
+    }
 
     wnd.SetClientSize(view.m_image.cols, view.m_image.rows);
     if (const std::string bad = CheckStrokes(args.steps, view.m_image.cols, view.m_image.rows);

@@ -163,7 +163,7 @@ const OptionSpec* FindOption(const std::string& arg) {
 bool AsksForHelp(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--help") return true;
-        if (FindOption(args[i]) != nullptr) ++i;
+        if (FindOption(args[i]) != nullptr || args[i] == "--max-pixels") ++i;
     }
     return false;
 }
@@ -208,7 +208,7 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
             continue;
         }
         const OptionSpec* option = FindOption(arg);
-        if (option == nullptr) {
+        if (option == nullptr && arg != "--max-pixels") {
             result.error = "unknown option " + Quoted(arg);
             return result;
         }
@@ -217,6 +217,14 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
             return result;
         }
         const std::string& value = args[++i];
+        if (option == nullptr) {  // --max-pixels: a setting for the whole run, not a step
+            const std::optional<long long> n = ParseWhole(value);
+            if (!n) result.error = Prefix(arg, value) + "not a whole number";
+            else if (*n < 1 || *n > kMaxMaxPixels) result.error = Prefix(arg, value) + Range(1, kMaxMaxPixels);
+            if (!result.error.empty()) return result;
+            result.args.maxPixels = *n;
+            continue;
+        }
         RenderStep step;
         step.kind = option->kind;
         step.text = arg + " " + Quoted(value);
@@ -288,9 +296,13 @@ const char* RenderUsage() {
            "  --stroke X,Y[:X,Y...]  drag with the left button through these client points\n"
            "  --canvas WxH           client size that maps stroke points onto the picture\n"
            "                         (the picture's own size until given)\n"
+           "  --max-pixels N         refuse a picture of more than N pixels (default the\n"
+           "                         smaller of 2^28 and a quarter of memory, or\n"
+           "                         FANTARO_MAX_PIXELS when set)\n"
            "  --help                 show this text\n"
            "\n"
-           "A run takes at most 1000000 ticks in all.\n"
+           "A run takes at most 1000000 ticks in all; that bounds their number, not the time:\n"
+           "a pass over a large picture takes longer.\n"
            "Exit status: 0 done, 1 rendering failed, 2 bad usage, 3 INPUT cannot be read,\n"
            "4 OUTPUT cannot be written.\n";
 }

@@ -96,6 +96,7 @@ void CMainFrame::OnCreateClient() {
 
     m_pSliderView = m_sliderView.get();
     m_pCanvasView = m_canvasView.get();
+    m_canvasView->onLoaded = [this](const LoadReport& report) { ShowLoadProblem(report); };
 
     connect(m_canvasHost, &CViewHost::activated, this, [this] { SetActiveView(m_pCanvasView); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -197,6 +198,21 @@ void CMainFrame::CreateStatusBar() {
         connect(timer, &QTimer::timeout, this, &CMainFrame::UpdateLockIndicators);
         timer->start(kLockPollMs);
         UpdateLockIndicators();
+    }
+}
+
+// The canvas stays empty as for any unreadable file; the reason goes on the status bar.
+void CMainFrame::ShowLoadProblem(const LoadReport& report) {
+    if (m_wndStatusBar == nullptr) return;
+    if (report.problem == LoadProblem::TooLarge) {
+        m_wndStatusBar->showMessage(QString::fromUtf8(kPictureTooLarge)
+                                        .arg(report.width)
+                                        .arg(report.height)
+                                        .arg(report.limit));
+    } else if (report.problem == LoadProblem::OutOfMemory) {
+        m_wndStatusBar->showMessage(QString::fromUtf8(kPictureOutOfMemory));
+    } else {
+        m_wndStatusBar->clearMessage();
     }
 }
 

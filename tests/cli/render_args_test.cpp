@@ -61,6 +61,29 @@ TEST(RenderArgs, HelpWinsOverEverythingElse) {
     EXPECT_NE(value.error.find("--filter '--help': unknown filter"), std::string::npos) << value.error;
 }
 
+// --max-pixels is a setting for the whole run wherever it stands, not a step.
+TEST(RenderArgs, MaxPixelsIsASettingNotAStep) {
+    const struct {
+        Args args;
+        long long maxPixels;
+        size_t steps;
+    } cases[] = {
+        {With({}), 0, 0},
+        {With({"--max-pixels", "1000"}), 1000, 0},
+        {Args{"--max-pixels", "5", "in.png", "--shake", "3", "out.png"}, 5, 1},
+        {With({"--max-pixels", "1", "--max-pixels", "1099511627776"}), 1LL << 40, 0},
+    };
+    for (const auto& c : cases) {
+        const ParseResult r = ParseRenderArgs(c.args);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.args.maxPixels, c.maxPixels);
+        EXPECT_EQ(r.args.steps.size(), c.steps);
+        EXPECT_EQ(r.args.input, "in.png");
+    }
+    // Its value is only a value, even when it reads --help.
+    EXPECT_FALSE(ParseRenderArgs(With({"--max-pixels", "--help"})).help);
+}
+
 // The tick budget counts a pass as interval / 20 ticks rounded up, at the interval then in force.
 TEST(RenderArgs, TickBudgetAtItsLimit) {
     const struct {
@@ -119,6 +142,10 @@ TEST(RenderArgs, RefusesBadArgumentsNamingThem) {
         {With({"--ticks", ""}), "--ticks '': not a whole number"},
         {With({"--filter", "Blur"}), "--filter 'Blur': unknown filter"},
         {With({"--filter", ""}), "unknown filter"},
+        {With({"--max-pixels", "0"}), "--max-pixels '0': outside 1..1099511627776"},
+        {With({"--max-pixels", "1099511627777"}), "outside 1..1099511627776"},
+        {With({"--max-pixels", "1e6"}), "--max-pixels '1e6': not a whole number"},
+        {With({"--max-pixels"}), "--max-pixels needs a value"},
         {With({"--canvas", "0x10"}), "--canvas '0x10': expected WxH"},
         {With({"--canvas", "10x0"}), "expected WxH"},
         {With({"--canvas", "100001x1"}), "expected WxH"},
