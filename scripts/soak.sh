@@ -16,7 +16,7 @@ for tool in Xvfb xdotool python3; do
 done
 
 work="$(mktemp -d)"
-display=":$((90 + RANDOM % 100))"
+display="${SOAK_DISPLAY:-:$((90 + RANDOM % 100))}"
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
