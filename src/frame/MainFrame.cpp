@@ -201,19 +201,18 @@ void CMainFrame::CreateStatusBar() {
     }
 }
 
-// The canvas stays empty as for any unreadable file; the reason goes on the status bar.
+// The canvas stays empty as for any unreadable file; the reason takes the idle text's place
+// until the next load (a temporary message would vanish at the first menu prompt, and one set
+// before the window is shown does not hide the idle text).
 void CMainFrame::ShowLoadProblem(const LoadReport& report) {
-    if (m_wndStatusBar == nullptr) return;
+    if (m_messageLabel == nullptr) return;
+    QString text = QString::fromUtf8(kIdleMessage);
     if (report.problem == LoadProblem::TooLarge) {
-        m_wndStatusBar->showMessage(QString::fromUtf8(kPictureTooLarge)
-                                        .arg(report.width)
-                                        .arg(report.height)
-                                        .arg(report.limit));
+        text = QString::fromUtf8(kPictureTooLarge).arg(report.width).arg(report.height).arg(report.limit);
     } else if (report.problem == LoadProblem::OutOfMemory) {
-        m_wndStatusBar->showMessage(QString::fromUtf8(kPictureOutOfMemory));
-    } else {
-        m_wndStatusBar->clearMessage();
+        text = QString::fromUtf8(kPictureOutOfMemory);
     }
+    m_messageLabel->setText(text);
 }
 
 void CMainFrame::UpdateLockIndicators() {

@@ -1,6 +1,6 @@
 // A picture bomb in the window: the canvas stays empty as for any unreadable file, and the
-// status bar says why; the next picture that loads takes the message away.
-#include <QStatusBar>
+// status bar says why in place of the idle text, until the next load.
+#include <QLabel>
 
 #include <cstdio>
 
@@ -26,7 +26,7 @@ protected:
         Settle();
     }
     [[nodiscard]] std::string Message() const {
-        return Frame().m_wndStatusBar->currentMessage().toStdString();
+        return Frame().MessageLabel()->text().toStdString();
     }
 };
 
@@ -44,10 +44,10 @@ TEST_F(BombTest, RefusedPictureLeavesTheCanvasEmptyAndSaysWhy) {
         std::string message;
     } steps[] = {
         {"", false, tooLarge},  // the command line's picture
-        {good, true, ""},
+        {good, true, "レディ"},
         {Seed("claims-deep-huge.png"), false,
          "画像が大きすぎるため開けません（32767×32767、上限 134217728 画素）"},
-        {junk, false, ""},  // unreadable: nothing to say, as before
+        {junk, false, "レディ"},  // unreadable: nothing to say, as before
         {Seed("claims-huge.png"), false, tooLarge},
     };
     for (const auto& s : steps) {
