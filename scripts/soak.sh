@@ -29,20 +29,23 @@ python3 - "$root" "$work" <<'PY'
 import sys, pathlib, shutil
 sys.path.insert(0, sys.argv[1] + "/tests/fuzz")
 import make_pictures as mp
-work = pathlib.Path(sys.argv[2])
+work = pathlib.Path(sys.argv[2]) / "pictures"
+work.mkdir()
 shutil.copy(sys.argv[1] + "/assets/sample.png", work / "a.png")
 (work / "b.png").write_bytes(mp.honest(1600, 1200))
 (work / "c.png").write_bytes(mp.honest(300, 200, 16, 6))
 (work / "bomb.png").write_bytes(mp.png(20000, 20000, 8, 2, b"x" * 100))
 PY
-pictures=("$work/a.png" "$work/b.png" "$work/c.png" "$work/bomb.png")
+pictures=("$work/pictures/a.png" "$work/pictures/b.png" "$work/pictures/c.png" "$work/pictures/bomb.png")
 
 Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY="$display"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-XDG_DATA_HOME="$work/data" "$exe" "${pictures[0]}" >"$work/fantaro.log" 2>&1 &
+# The open dialog starts in the program's folder, so a copy of the program sits with the pictures.
+cp "$exe" "$work/pictures/fantaro"
+XDG_DATA_HOME="$work/data" "$work/pictures/fantaro" "${pictures[0]}" >"$work/fantaro.log" 2>&1 &
 app=$!
 pids+=("$app")
 win=""
@@ -55,6 +58,16 @@ done
 xdotool windowmove "$win" 0 0 windowsize "$win" 1100 760
 
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$app/status"; }
+# The file dialog's window, if one is up (matched by its exact title).
+open_dialog() {
+  local id
+  for id in $(xdotool search --pid "$app" --onlyvisible --name Open 2>/dev/null); do
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "Open" ] && { echo "$id"; return; }
+  done
+}
+
+counts=(0 0 0 0 0 0 0)
+count() { counts[$1]=$((counts[$1] + 1)); }
 rand() { echo $(( $1 + RANDOM % ($2 - $1 + 1) )); }
 
 # Window geometry in screen coordinates; the panel is the left 250 pixels below the bars.
@@ -70,25 +83,40 @@ action() {
         x=$((X + $(rand 300 $((WIDTH - 20))))); y=$((Y + $(rand 90 $((HEIGHT - 40)))))
         xdotool mousemove "$x" "$y"
       done
-      xdotool mouseup 1 ;;
+      xdotool mouseup 1
+      count 0 ;;
     7|8|9|10|11)  # a click on the panel: filter buttons below the sliders, or a slider
-      xdotool mousemove $((X + $(rand 15 230))) $((Y + $(rand 80 620))) click 1 ;;
-    12|13|14)  # slider keys on whatever panel control has the focus
+      xdotool mousemove $((X + $(rand 15 230))) $((Y + $(rand 80 620))) click 1
+      count 1 ;;
+    12|13|14)  # slider keys on whatever panel control has the focus (Qt under a bare Xvfb may
+               # not take synthetic keys; the clicks above move the sliders either way)
       xdotool mousemove $((X + $(rand 20 200))) $((Y + $(rand 80 330))) click 1
-      xdotool key --delay 20 $(shuf -n 4 -e Left Right Up Down Prior Next Home End) ;;
-    15|16)  # open a picture through the dialog
-      xdotool windowfocus "$win" 2>/dev/null || true
-      xdotool key ctrl+o
+      xdotool key --delay 20 $(shuf -n 4 -e Left Right Up Down Prior Next Home End)
+      count 2 ;;
+    15|16)  # open a picture through the dialog: toolbar button, then a double click on a file
+      xdotool mousemove $((X + 72)) $((Y + 45)) click 1
       sleep 0.8
-      xdotool type --delay 5 "${pictures[$((RANDOM % ${#pictures[@]}))]}"
-      xdotool key Return
-      sleep 0.5
-      # A dialog still up (a name it did not take) is closed.
-      if [ "$(xdotool getactivewindow 2>/dev/null || true)" != "$win" ]; then xdotool key Escape; fi ;;
+      local dialog
+      dialog="$(open_dialog)"
+      if [ -n "$dialog" ]; then
+        eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/D/')"
+        # The list shows the program's folder: a.png, b.png, bomb.png, c.png, 18 pixels a row.
+        xdotool mousemove $((DX + 140)) $((DY + 69 + 18 * (RANDOM % 4))) click --repeat 2 1
+        sleep 0.5
+        # Still up (the click missed): Cancel.
+        if [ -n "$(open_dialog)" ]; then
+          xdotool mousemove $((DX + 561)) $((DY + 386)) click 1
+          count 4
+        else
+          count 3
+        fi
+      fi ;;
     17|18)  # resize
-      xdotool windowsize "$win" "$(rand 500 1500)" "$(rand 400 950)" ;;
+      xdotool windowsize "$win" "$(rand 500 1500)" "$(rand 400 950)"
+      count 5 ;;
     19)  # let the drift run
-      sleep 1 ;;
+      sleep 1
+      count 6 ;;
   esac
 }
 
@@ -107,6 +135,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
   sleep 0.05
 done
 
+echo "soak: ${counts[*]} (strokes, panel clicks, key bursts, opens, opens cancelled, resizes, pauses)"
 # Warm-up is the first two minutes (or the first third of a short run); the level after it is
 # the median of the next six samples, and the last three samples may not exceed it by more
 # than the threshold.
