@@ -1,7 +1,28 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. Widget tests use Qt's offscreen platform.
+# Sets up, builds and runs every test three ways: the release build (build), the whole suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), and the libFuzzer
+# targets over their seed corpus plus a bounded fuzz (build-fuzz, clang). Widget tests use Qt's
+# offscreen platform. FANTARO_FUZZ_SECONDS sets the fuzzing time per target (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+jobs="$(nproc)"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+
+# Any sanitizer report fails the run, leaks included; nothing is suppressed.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFANTARO_SANITIZE=ON \
+  -DFANTARO_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build build-asan -j"$jobs"
+(cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFANTARO_FUZZ=ON \
+  -DFANTARO_BUILD_TESTS=OFF -DFANTARO_BUILD_BENCH=OFF -DFANTARO_BUILD_GUI=OFF \
+  -DFANTARO_FUZZ_SECONDS="${FANTARO_FUZZ_SECONDS:-60}" "${launcher[@]}" >/dev/null
+cmake --build build-fuzz -j"$jobs"
+(cd build-fuzz && ctest --output-on-failure -j"$jobs")

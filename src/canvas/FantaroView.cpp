@@ -36,9 +36,13 @@ void CFantaroView::OnUpdate(CView* sender, long hint) {
     if (hint == HINT_CLEAR) {
         if (wnd != nullptr) wnd->KillTimer(ANIMATION_TIMER_ID);
         ReleaseImage();
+        m_lastLoad = {};
     } else if (hint == HINT_LOAD) {
         ReleaseImage();
-        m_image = LoadCanvasImage(doc->m_strImagePath);
+        LoadResult loaded = LoadCanvasPicture(doc->m_strImagePath);
+        m_image = loaded.image;
+        m_lastLoad = loaded.report;
+        if (onLoaded) onLoaded(m_lastLoad);
         if (wnd != nullptr) {
             wnd->KillTimer(ANIMATION_TIMER_ID);
             wnd->SetTimer(ANIMATION_TIMER_ID, ANIMATION_TICK_MS);

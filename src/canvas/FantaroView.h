@@ -1,8 +1,10 @@
 #pragma once
 #include <array>
+#include <functional>
 
 #include <opencv2/core.hpp>
 
+#include "pixels/ImageLoad.h"
 #include "platform/View.h"
 
 namespace fantaro {
@@ -41,6 +43,8 @@ public:
     [[nodiscard]] CFantaroDoc* GetFantaroDoc() const;
 
     cv::Mat m_image;
+    LoadReport m_lastLoad;  // why the last picture opened did not load, for the status bar
+    std::function<void(const LoadReport&)> onLoaded;  // after every attempt to load
     bool m_bDrawing = false;
     CPoint m_ptPrev;
     cv::Scalar m_penColor{0, 0, 0, 0};

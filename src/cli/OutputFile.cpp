@@ -36,6 +36,17 @@ extern "C" void RemovePendingAndDie(int sig) {
     std::raise(sig);
 }
 
+bool WriteAll(int fd, const std::vector<uchar>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 std::string Errno() { return std::strerror(errno); }
 
 // The reason in one of OpenCV's error lines: "... error: (-5:Bad argument) WHY in function ...".
@@ -56,10 +67,13 @@ std::string Reason(const std::string& text) {
 }  // namespace
 
 int TrackTemporary(const std::string& temp) {
+    // A signal that was ignored when the program started (nohup) stays ignored.
     static bool installed = false;
     if (!installed) {
         installed = true;
         for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction old {};
+            if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
             struct sigaction action {};
             action.sa_handler = RemovePendingAndDie;
             sigemptyset(&action.sa_mask);
@@ -80,6 +94,7 @@ void UntrackTemporary(int slot) {
     if (slot >= 0 && slot < kPendingSlots) g_havePending[slot] = 0;
 }
 
+
 QuietStderr::QuietStderr() {
     std::fflush(stderr);
     std::cerr.flush();
@@ -97,11 +112,15 @@ QuietStderr::~QuietStderr() {
     close(m_saved);
 }
 
-std::string OutputFile::Prepare() {
+OutputFile::~OutputFile() {
+    Discard();
+    if (m_fd >= 0) close(m_fd);
+}
+
+std::string OutputFile::Prepare(bool allowUnnamed) {
     const std::string name = Quoted(m_path);
     const auto slash = m_path.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : m_path.substr(0, slash));
+    m_folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : m_path.substr(0, slash));
     const std::string base = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
     if (base.empty() || base == "." || base == "..") return name + " names a folder, not a file";
 
@@ -117,42 +136,46 @@ std::string OutputFile::Prepare() {
         umask(mask);
         mode &= ~mask;
     }
+    m_mode = mode;
 
     const auto dot = base.find_last_of('.');
     if (dot == std::string::npos) return name + " has no extension to pick the picture format";
-    const std::string ext = base.substr(dot);
+    m_ext = base.substr(dot);
     bool known = false;
     try {
-        known = cv::haveImageWriter("x" + ext);
+        known = cv::haveImageWriter("x" + m_ext);
     } catch (const cv::Exception&) {
         known = false;
     }
-    if (!known) return name + ": no picture format for the extension " + Quoted(ext);
+    if (!known) return name + ": no picture format for the extension " + Quoted(m_ext);
 
-    std::string tmpl = folder + "/.fantaro-render-XXXXXX" + ext;
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    const int fd = mkstemps(buf.data(), static_cast<int>(ext.size()));
-    if (fd < 0) return "cannot write in the folder " + Quoted(folder) + ": " + Errno();
-    m_temp = buf.data();
-    m_slot = TrackTemporary(m_temp);
-    fchmod(fd, mode);
-    close(fd);
+    if (allowUnnamed) {
+        m_fd = open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (m_fd >= 0) return {};
+        // These say the file system (or the kernel) has no unnamed files: use a named one.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return "cannot write in the folder " + Quoted(m_folder) + ": " + Errno();
+        }
+    }
+    if (access(m_folder.c_str(), W_OK | X_OK) != 0) {
+        return "cannot write in the folder " + Quoted(m_folder) + ": " + Errno();
+    }
     return {};
 }
 
 std::string OutputFile::Commit(const cv::Mat& image) {
     const std::string name = Quoted(m_path);
-    if (m_temp.empty()) return "cannot write " + name + ": not prepared";
-    bool written = false;
+    if (m_ext.empty()) return "cannot write " + name + ": not prepared";
+    std::vector<uchar> bytes;
+    bool encoded = false;
     std::string why;
     {
-        // The writer reports its reasons on std::cerr; catch them for our own message.
+        // The encoder reports its reasons on std::cerr; catch them for our own message.
         std::ostringstream said;
         std::streambuf* old = std::cerr.rdbuf(said.rdbuf());
         try {
             QuietStderr quiet;
-            written = cv::imwrite(m_temp, image);
+            encoded = cv::imencode(m_ext, image, bytes);
         } catch (const cv::Exception& e) {
             why = Reason(e.what());
         } catch (const std::bad_alloc&) {
@@ -161,14 +184,58 @@ std::string OutputFile::Commit(const cv::Mat& image) {
         std::cerr.rdbuf(old);
         if (why.empty()) why = Reason(said.str());
     }
-    if (!written) {
-        Discard();
-        return "cannot write " + name + (why.empty() ? "" : ": " + why);
+    if (!encoded) return "cannot write " + name + (why.empty() ? "" : ": " + why);
+
+    const std::string problem = m_fd >= 0 ? LinkUnnamed(bytes) : WriteNamed(bytes);
+    return problem.empty() ? problem : "cannot write " + name + ": " + problem;
+}
+
+// A fresh hidden name beside OUTPUT, created by linking the unnamed file there or, in the
+// fallback, as a new empty file; OUTPUT itself is then replaced by one rename.
+std::string OutputFile::LinkUnnamed(const std::vector<uchar>& bytes) {
+    if (!WriteAll(m_fd, bytes) || fchmod(m_fd, m_mode) != 0 || fdatasync(m_fd) != 0) return Errno();
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_temp = m_folder + "/.fantaro-render-" + std::to_string(getpid()) + "-" +
+                 std::to_string(attempt) + m_ext;
+        m_slot = TrackTemporary(m_temp);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_temp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+        const int err = errno;
+        UntrackTemporary(m_slot);
+        m_slot = -1;
+        m_temp.clear();
+        if (err != EEXIST) {
+            errno = err;
+            return Errno();
+        }
     }
+    if (m_temp.empty()) return "no free temporary name";
     if (std::rename(m_temp.c_str(), m_path.c_str()) != 0) {
         const std::string reason = Errno();
         Discard();
-        return "cannot write " + name + ": " + reason;
+        return reason;
+    }
+    UntrackTemporary(m_slot);
+    m_slot = -1;
+    m_temp.clear();
+    return {};
+}
+
+std::string OutputFile::WriteNamed(const std::vector<uchar>& bytes) {
+    std::string tmpl = m_folder + "/.fantaro-render-XXXXXX" + m_ext;
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    const int fd = mkstemps(buf.data(), static_cast<int>(m_ext.size()));
+    if (fd < 0) return Errno();
+    m_temp = buf.data();
+    m_slot = TrackTemporary(m_temp);
+    const bool ok = WriteAll(fd, bytes) && fchmod(fd, m_mode) == 0 && fdatasync(fd) == 0;
+    const std::string reason = ok ? std::string() : Errno();
+    close(fd);
+    if (!ok || std::rename(m_temp.c_str(), m_path.c_str()) != 0) {
+        const std::string why = ok ? Errno() : reason;
+        Discard();
+        return why;
     }
     UntrackTemporary(m_slot);
     m_slot = -1;

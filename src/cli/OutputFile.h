@@ -1,33 +1,43 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
 namespace fantaro {
 
-// OUTPUT is written whole or not at all: the picture goes to a temporary file in the same
-// folder, with the same extension so that the writer picks the same format, and is renamed
-// over OUTPUT only once complete. Until then OUTPUT is untouched; a failure, a destructor or
-// an interrupting signal removes the temporary. Hand-written rather than QSaveFile: the
-// renderer links no Qt, and cv::imwrite needs the temporary to carry OUTPUT's extension.
+// OUTPUT is written whole or not at all, and nothing appears in its folder before the picture
+// is ready. Prepare opens an unnamed file there (O_TMPFILE), so that even SIGKILL leaves
+// nothing; Commit encodes the picture into it and links it into place under a fresh name that
+// is renamed over OUTPUT at once. Where the file system has no O_TMPFILE, Commit writes a named
+// temporary instead, which a failure, the destructor or an interrupting signal removes.
 class OutputFile {
 public:
     explicit OutputFile(std::string path) : m_path(std::move(path)) {}
-    ~OutputFile() { Discard(); }
+    ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Checks the extension and the target, and creates the temporary. A message on failure.
-    [[nodiscard]] std::string Prepare();
+    // Checks the extension, the target and the folder. A message on failure.
+    [[nodiscard]] std::string Prepare(bool allowUnnamed = true);
     // Writes the picture and moves it into place. A message on failure.
     [[nodiscard]] std::string Commit(const cv::Mat& image);
 
+    // Whether Prepare got an unnamed file (false: the named fallback is in use).
+    [[nodiscard]] bool Unnamed() const { return m_fd >= 0; }
+
 private:
+    [[nodiscard]] std::string WriteNamed(const std::vector<uchar>& bytes);
+    [[nodiscard]] std::string LinkUnnamed(const std::vector<uchar>& bytes);
     void Discard();
 
     std::string m_path;
-    std::string m_temp;
-    int m_slot = -1;
+    std::string m_folder;
+    std::string m_ext;
+    unsigned m_mode = 0666;
+    int m_fd = -1;       // the unnamed file
+    std::string m_temp;  // a named temporary while it exists
+    int m_slot = -1;     // its place among those a signal removes
 };
 
 // Temporaries removed if SIGINT, SIGTERM or SIGHUP ends the process; a slot, or -1 if none is

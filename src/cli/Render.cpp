@@ -21,6 +21,8 @@
 #include "cli/RenderCapture.h"
 #include "cli/RenderArgs.h"
 #include "panel/PanelControls.h"
+#include "pixels/ImageLoad.h"
+#include "pixels/PixelBudget.h"
 #include "platform/Random.h"
 
 namespace fantaro {
@@ -90,11 +92,21 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
     view.AttachWnd(&wnd);
     doc.AddView(&view);
     SetStartParameters(view);
+    OverridePixelBudget(args.maxPixels);
     {
         QuietStderr quiet;
         doc.OnOpenDocument(args.input);
     }
-    if (!view.HasImage()) return Fail(kExitInput, Quoted(args.input) + " cannot be read as a picture");
+    if (!view.HasImage()) {
+        const LoadReport& why = view.m_lastLoad;
+        if (why.problem == LoadProblem::OutOfMemory) {
+            return Fail(kExitFailed, "out of memory while reading " + Quoted(args.input));
+        }
+        if (why.problem == LoadProblem::TooLarge) {
+            return Fail(kExitInput, Quoted(args.input) + ": " + LoadProblemText(why));
+        }
+        return Fail(kExitInput, Quoted(args.input) + " cannot be read as a picture");
+    }
 
     wnd.SetClientSize(view.m_image.cols, view.m_image.rows);
     if (const std::string bad = CheckStrokes(args.steps, view.m_image.cols, view.m_image.rows);

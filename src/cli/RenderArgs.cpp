@@ -150,7 +150,7 @@ long long WorstTicks(const RenderStep& step, int interval) {
 bool AsksForHelp(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--help") return true;
-        if (FindOption(args[i])) ++i;
+        if (FindOption(args[i]) || args[i] == "--max-pixels") ++i;
     }
     return false;
 }
@@ -195,7 +195,7 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
             continue;
         }
         const std::optional<FoundOption> option = FindOption(arg);
-        if (!option) {
+        if (!option && arg != "--max-pixels") {
             result.error = "unknown option " + Quoted(arg);
             return result;
         }
@@ -204,6 +204,14 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
             return result;
         }
         const std::string& value = args[++i];
+        if (!option) {  // --max-pixels: a setting for the whole run, not a step
+            const std::optional<long long> n = ParseWhole(value);
+            if (!n) result.error = Prefix(arg, value) + "not a whole number";
+            else if (*n < 1 || *n > kMaxMaxPixels) result.error = Prefix(arg, value) + Range(1, kMaxMaxPixels);
+            if (!result.error.empty()) return result;
+            result.args.maxPixels = *n;
+            continue;
+        }
         RenderStep step;
         step.kind = option->kind;
         step.slider = option->slider;
@@ -287,10 +295,14 @@ const std::string& RenderUsage() {
         text += line("--stroke X,Y[:X,Y...]", "drag with the left button through these client points");
         text += line("--canvas WxH", "client size that maps stroke points onto the picture");
         text += line("", "(the picture's own size until given)");
+        text += line("--max-pixels N", "refuse a picture of more than N pixels (default the");
+        text += line("", "smaller of 2^28 and a quarter of memory, or");
+        text += line("", "FANTARO_MAX_PIXELS when set)");
         text += line("--help", "show this text");
         text +=
             "\n"
-            "A run takes at most " + std::to_string(kMaxRunTicks) + " ticks in all.\n"
+            "A run takes at most " + std::to_string(kMaxRunTicks) + " ticks in all; that bounds their number, not the time:\n"
+            "a pass over a large picture takes longer.\n"
             "Exit status: 0 done, 1 rendering failed, 2 bad usage, 3 INPUT cannot be read,\n"
             "4 OUTPUT cannot be written.\n";
         return text;

@@ -7,8 +7,10 @@
 
 namespace fantaro {
 
-// The whole run may take at most this many ticks, so that no command line runs for ages.
+// The whole run may take at most this many ticks. This bounds the count, not the time: a pass
+// over a 24-megapixel picture takes about a tenth of a second, so the bound is a day there.
 inline constexpr long long kMaxRunTicks = 1'000'000;
+inline constexpr long long kMaxMaxPixels = 1LL << 40;
 inline constexpr int kMaxCanvasSide = 100'000;
 
 // Parameter: one of the panel's sliders, named by its row of kSliders.
@@ -30,6 +32,7 @@ struct RenderArgs {
     std::string input;
     std::string output;
     std::vector<RenderStep> steps;
+    long long maxPixels = 0;  // --max-pixels; 0 leaves the budget to the environment's default
 };
 
 struct ParseResult {

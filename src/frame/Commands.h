@@ -10,6 +10,9 @@ inline constexpr unsigned ID_HELP_CONTENTS = 32774;
 
 inline constexpr const char* kFrameTitle = "Pelidor Fantaro 0.2";  // after the document's title
 inline constexpr const char* kIdleMessage = "レディ";
+// In the idle text's place when a picture is refused.
+inline constexpr const char* kPictureTooLarge = "画像が大きすぎるため開けません（%1×%2、上限 %3 画素）";
+inline constexpr const char* kPictureOutOfMemory = "メモリが足りないため画像を開けません";
 
 // One command of the main window: the menu item, the keys, the status-bar prompt and the
 // toolbar button all trigger the one action made from this row.

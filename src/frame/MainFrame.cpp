@@ -92,6 +92,8 @@ void CMainFrame::OnCreateClient() {
     m_splitter->setSizes({kPanelWidth, 500});
     setCentralWidget(m_splitter);
 
+    m_canvasView->onLoaded = [this](const LoadReport& report) { ShowLoadProblem(report); };
+
     connect(m_canvasHost, &CViewHost::activated, this, [this] { SetActiveView(m_canvasView.get()); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now != nullptr && m_panelArea->isAncestorOf(now)) SetActiveView(m_sliderView.get());
@@ -205,6 +207,20 @@ void CMainFrame::CreateStatusBar() {
         timer->start(kLockPollMs);
         UpdateLockIndicators();
     }
+}
+
+// The canvas stays empty as for any unreadable file; the reason takes the idle text's place
+// until the next load (a temporary message would vanish at the first menu prompt, and one set
+// before the window is shown does not hide the idle text).
+void CMainFrame::ShowLoadProblem(const LoadReport& report) {
+    if (m_messageLabel == nullptr) return;
+    QString text = QString::fromUtf8(kIdleMessage);
+    if (report.problem == LoadProblem::TooLarge) {
+        text = QString::fromUtf8(kPictureTooLarge).arg(report.width).arg(report.height).arg(report.limit);
+    } else if (report.problem == LoadProblem::OutOfMemory) {
+        text = QString::fromUtf8(kPictureOutOfMemory);
+    }
+    m_messageLabel->setText(text);
 }
 
 void CMainFrame::UpdateLockIndicators() {

@@ -19,6 +19,7 @@ namespace fantaro {
 
 class CFantaroDoc;
 class CFantaroView;
+struct LoadReport;
 class CSliderForm;
 class CSliderView;
 class CView;
@@ -67,6 +68,7 @@ private:
     void CreateStatusBar();
     void UpdateTitle();
     void UpdateLockIndicators();
+    void ShowLoadProblem(const LoadReport& report);
     void SetActiveView(CView* view);
     void SwitchPane();
 

@@ -2,7 +2,14 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <optional>
 #include <vector>
+
+#include "pixels/PictureHeader.h"
+#include "pixels/PixelBudget.h"
 
 namespace fantaro {
 
@@ -44,15 +51,67 @@ cv::Mat ToCanvasFormat(const cv::Mat& image) {
     return out;
 }
 
-cv::Mat LoadCanvasImage(const std::string& utf8Path) {
-    if (utf8Path.empty()) return cv::Mat();
+namespace {
+
+// Refuses by header, then decodes; every failure becomes a problem, never an exception.
+template <typename Header, typename Decode>
+LoadResult Load(Header readHeader, Decode decode) {
+    LoadResult result;
     try {
-        return ToCanvasFormat(cv::imread(utf8Path, cv::IMREAD_UNCHANGED));
-    } catch (const cv::Exception&) {
-        return cv::Mat();
+        if (const std::optional<PictureHeader> header = readHeader()) {
+            const long long limit = PixelLimitFor(*header, PixelBudget());
+            if (header->width > 0 && header->height > 0 &&
+                header->width > limit / header->height) {
+                result.report = {LoadProblem::TooLarge, header->width, header->height, limit};
+                return result;
+            }
+        }
+        result.image = ToCanvasFormat(decode());
     } catch (const std::bad_alloc&) {
-        return cv::Mat();
+        result.image.release();
+        result.report.problem = LoadProblem::OutOfMemory;
+    } catch (const cv::Exception& e) {
+        result.image.release();
+        result.report.problem = e.code == cv::Error::StsNoMem ? LoadProblem::OutOfMemory
+                                                       : LoadProblem::Unreadable;
     }
+    if (result.report.problem == LoadProblem::None && result.image.empty()) {
+        result.report.problem = LoadProblem::Unreadable;
+    }
+    return result;
+}
+
+}  // namespace
+
+LoadResult LoadCanvasPicture(const std::string& utf8Path) {
+    if (utf8Path.empty()) return LoadResult{cv::Mat(), {LoadProblem::Unreadable}};
+    return Load([&] { return ReadPictureHeader(utf8Path); },
+                [&] { return cv::imread(utf8Path, cv::IMREAD_UNCHANGED); });
+}
+
+LoadResult DecodeCanvasPicture(const void* bytes, size_t size) {
+    if (bytes == nullptr || size == 0) return LoadResult{cv::Mat(), {LoadProblem::Unreadable}};
+    return Load([&] { return ReadPictureHeader(bytes, size); },
+                [&] {
+                    const cv::Mat raw(1, static_cast<int>(std::min<size_t>(size, INT_MAX)), CV_8U,
+                                      const_cast<void*>(bytes));
+                    return cv::imdecode(raw, cv::IMREAD_UNCHANGED);
+                });
+}
+
+cv::Mat LoadCanvasImage(const std::string& utf8Path) { return LoadCanvasPicture(utf8Path).image; }
+
+std::string LoadProblemText(const LoadReport& report) {
+    switch (report.problem) {
+        case LoadProblem::None: return {};
+        case LoadProblem::TooLarge:
+            return "picture too large (" + std::to_string(report.width) + "\u00d7" +
+                   std::to_string(report.height) + ", limit " + std::to_string(report.limit) +
+                   " pixels)";
+        case LoadProblem::OutOfMemory: return "out of memory";
+        case LoadProblem::Unreadable: break;
+    }
+    return "cannot be read as a picture";
 }
 
 }  // namespace fantaro

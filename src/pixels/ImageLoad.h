@@ -5,12 +5,35 @@
 
 namespace fantaro {
 
+// Why a picture did not load.
+enum class LoadProblem { None, Unreadable, TooLarge, OutOfMemory };
+
+struct LoadReport {
+    LoadProblem problem = LoadProblem::None;
+    long long width = 0;  // TooLarge: the header's size and the limit that refused it
+    long long height = 0;
+    long long limit = 0;
+};
+
+struct LoadResult {
+    cv::Mat image;  // empty unless report.problem is None
+    LoadReport report;
+};
+
 // Reads a picture as the canvas holds it: unchanged where it already is 8 bits per channel
 // with 1, 3 or 4 channels; deeper samples brought to 8 bits and grey-plus-alpha to four
-// channels otherwise. Any file that cannot be read gives an empty matrix, never an exception.
+// channels otherwise. A picture whose header claims more than the pixel budget allows is
+// refused before decoding. Never throws.
+[[nodiscard]] LoadResult LoadCanvasPicture(const std::string& utf8Path);
+[[nodiscard]] LoadResult DecodeCanvasPicture(const void* bytes, size_t size);
+
+// As LoadCanvasPicture, the picture alone: empty on any problem.
 [[nodiscard]] cv::Mat LoadCanvasImage(const std::string& utf8Path);
 
 // The conversion on its own, for a matrix as the reader gives it.
 [[nodiscard]] cv::Mat ToCanvasFormat(const cv::Mat& image);
+
+// "picture too large (W×H, limit N pixels)", "out of memory", "cannot be read as a picture".
+[[nodiscard]] std::string LoadProblemText(const LoadReport& report);
 
 }  // namespace fantaro

@@ -72,9 +72,13 @@ TEST(RenderArgs, UsageText) {
               "  --stroke X,Y[:X,Y...]  drag with the left button through these client points\n"
               "  --canvas WxH           client size that maps stroke points onto the picture\n"
               "                         (the picture's own size until given)\n"
+              "  --max-pixels N         refuse a picture of more than N pixels (default the\n"
+              "                         smaller of 2^28 and a quarter of memory, or\n"
+              "                         FANTARO_MAX_PIXELS when set)\n"
               "  --help                 show this text\n"
               "\n"
-              "A run takes at most 1000000 ticks in all.\n"
+              "A run takes at most 1000000 ticks in all; that bounds their number, not the time:\n"
+              "a pass over a large picture takes longer.\n"
               "Exit status: 0 done, 1 rendering failed, 2 bad usage, 3 INPUT cannot be read,\n"
               "4 OUTPUT cannot be written.\n");
 }
@@ -89,6 +93,29 @@ TEST(RenderArgs, HelpWinsOverEverythingElse) {
     const ParseResult value = ParseRenderArgs(With({"--filter", "--help"}));
     EXPECT_FALSE(value.help);
     EXPECT_NE(value.error.find("--filter '--help': unknown filter"), std::string::npos) << value.error;
+}
+
+// --max-pixels is a setting for the whole run wherever it stands, not a step.
+TEST(RenderArgs, MaxPixelsIsASettingNotAStep) {
+    const struct {
+        Args args;
+        long long maxPixels;
+        size_t steps;
+    } cases[] = {
+        {With({}), 0, 0},
+        {With({"--max-pixels", "1000"}), 1000, 0},
+        {Args{"--max-pixels", "5", "in.png", "--shake", "3", "out.png"}, 5, 1},
+        {With({"--max-pixels", "1", "--max-pixels", "1099511627776"}), 1LL << 40, 0},
+    };
+    for (const auto& c : cases) {
+        const ParseResult r = ParseRenderArgs(c.args);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.args.maxPixels, c.maxPixels);
+        EXPECT_EQ(r.args.steps.size(), c.steps);
+        EXPECT_EQ(r.args.input, "in.png");
+    }
+    // Its value is only a value, even when it reads --help.
+    EXPECT_FALSE(ParseRenderArgs(With({"--max-pixels", "--help"})).help);
 }
 
 // The tick budget counts a pass as interval / 20 ticks rounded up, at the interval then in force.
@@ -149,6 +176,10 @@ TEST(RenderArgs, RefusesBadArgumentsNamingThem) {
         {With({"--ticks", ""}), "--ticks '': not a whole number"},
         {With({"--filter", "Blur"}), "--filter 'Blur': unknown filter"},
         {With({"--filter", ""}), "unknown filter"},
+        {With({"--max-pixels", "0"}), "--max-pixels '0': outside 1..1099511627776"},
+        {With({"--max-pixels", "1099511627777"}), "outside 1..1099511627776"},
+        {With({"--max-pixels", "1e6"}), "--max-pixels '1e6': not a whole number"},
+        {With({"--max-pixels"}), "--max-pixels needs a value"},
         {With({"--canvas", "0x10"}), "--canvas '0x10': expected WxH"},
         {With({"--canvas", "10x0"}), "expected WxH"},
         {With({"--canvas", "100001x1"}), "expected WxH"},

@@ -148,26 +148,50 @@ TEST_F(RenderRunTest, JapaneseFolderNames) {
     ExpectOneLineMessage(bad, "絵の具 フォルダ/無い.png");
 }
 
-// An interrupted run removes its temporary and leaves OUTPUT as it was.
+// A run that is killed or interrupted, however hard, leaves OUTPUT as it was and nothing else
+// behind: while it renders, nothing new ever appears in the folder.
 TEST_F(RenderRunTest, InterruptedRunCleansUp) {
     ASSERT_TRUE(cv::imwrite(In(), PatternImage(300, 300, 3)));
     const std::string out = m_work.File("out.png");
-    WriteFile(out, "keep me");
-    const pid_t pid = StartRender({In(), out, "--interval", "20", "--ticks", "1000000"}, m_scratch.Path());
-
-    bool sawTemporary = false;
-    for (int i = 0; i < 1000 && !sawTemporary; ++i) {
-        for (const std::string& name : ListFolder(m_work.Path())) {
-            if (name.rfind(".fantaro-render-", 0) == 0) sawTemporary = true;
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        WriteFile(out, "keep me");
+        const pid_t pid =
+            StartRender({In(), out, "--interval", "20", "--ticks", "1000000"}, m_scratch.Path());
+        bool sawOther = false;
+        for (int i = 0; i < 30; ++i) {
+            sawOther |= ListFolder(m_work.Path()) != std::vector<std::string>{"in.png", "out.png"};
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (!sawTemporary) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(pid, sig);
+        const RenderRun run = FinishRender(pid, m_scratch.Path());
+        EXPECT_FALSE(sawOther);
+        EXPECT_EQ(run.signal, sig);
+        EXPECT_EQ(ReadFile(out), "keep me");
+        EXPECT_EQ(ListFolder(m_work.Path()), (std::vector<std::string>{"in.png", "out.png"}));
     }
-    kill(pid, SIGTERM);
-    const RenderRun run = FinishRender(pid, m_scratch.Path());
-    ASSERT_TRUE(sawTemporary);
-    EXPECT_EQ(run.signal, SIGTERM);
-    EXPECT_EQ(ReadFile(out), "keep me");
-    EXPECT_EQ(ListFolder(m_work.Path()), (std::vector<std::string>{"in.png", "out.png"}));
+}
+
+// Started under nohup, the renderer stays deaf to the signals it was told to ignore.
+TEST_F(RenderRunTest, IgnoredSignalsStayIgnored) {
+    ASSERT_TRUE(cv::imwrite(In(), PatternImage(200, 200, 3)));
+    const std::string out = m_work.File("out.png");
+    for (const int sig : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        struct sigaction ignore {}, old {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(sig, &ignore, &old);
+        const pid_t pid = StartRender({In(), out, "--interval", "20", "--ticks", "100"}, m_scratch.Path());
+        sigaction(sig, &old, nullptr);
+        for (int i = 0; i < 20; ++i) {
+            kill(pid, sig);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const RenderRun run = FinishRender(pid, m_scratch.Path());
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(cv::imread(out).size(), cv::Size(200, 200));
+    }
 }
 
 }  // namespace

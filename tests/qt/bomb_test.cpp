@@ -1,0 +1,62 @@
+// A picture bomb in the window: the canvas stays empty as for any unreadable file, and the
+// status bar says why in place of the idle text, until the next load.
+#include <QLabel>
+
+#include <cstdio>
+
+#include "AppFixture.h"
+#include "canvas/FantaroDoc.h"
+#include "canvas/FantaroView.h"
+#include "pixels/PixelBudget.h"
+#include "frame/MainFrame.h"
+
+namespace fantaro {
+namespace {
+
+using test::AppTest;
+using test::PatternImage;
+
+std::string Seed(const std::string& name) { return std::string(FANTARO_CORPUS_DIR) + "/" + name; }
+
+class BombTest : public AppTest {
+protected:
+    // As every road in (command line, drops, File > Open) ends: the document names the file.
+    void Open(const std::string& path) {
+        Doc().OnOpenDocument(path);
+        Settle();
+    }
+    [[nodiscard]] std::string Message() const {
+        return Frame().MessageLabel()->text().toStdString();
+    }
+};
+
+TEST_F(BombTest, RefusedPictureLeavesTheCanvasEmptyAndSaysWhy) {
+    const std::string good = WritePicture("good.png", PatternImage(6, 5, 3));
+    const std::string junk = m_dir.File("junk.png");
+    { std::FILE* f = std::fopen(junk.c_str(), "wb"); std::fputs("not a picture", f); std::fclose(f); }
+    const std::string tooLarge = "画像が大きすぎるため開けません（20000×20000、上限 268435456 画素）";
+    ASSERT_TRUE(Start({Seed("claims-huge.png")}));
+    if (PixelBudget() != kDefaultMaxPixels) GTEST_SKIP() << "small memory: another limit";
+
+    const struct {
+        std::string path;
+        bool image;
+        std::string message;
+    } steps[] = {
+        {"", false, tooLarge},  // the command line's picture
+        {good, true, "レディ"},
+        {Seed("claims-deep-huge.png"), false,
+         "画像が大きすぎるため開けません（32767×32767、上限 134217728 画素）"},
+        {junk, false, "レディ"},  // unreadable: nothing to say, as before
+        {Seed("claims-huge.png"), false, tooLarge},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.path);
+        if (!s.path.empty()) Open(s.path);
+        EXPECT_EQ(Canvas().HasImage(), s.image);
+        EXPECT_EQ(Message(), s.message);
+    }
+}
+
+}  // namespace
+}  // namespace fantaro
