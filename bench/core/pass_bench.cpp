@@ -2,6 +2,9 @@
 // plain one-draw-at-a-time pass that the tests use as their oracle.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 #include "canvas/AnimationPass.h"
@@ -63,6 +66,10 @@ void BM_Step(benchmark::State& state) {
     SetLabel(state);
 }
 
+// The machine is shared: with --benchmark_repetitions, the fastest repetition is the one least
+// disturbed by other work, and the steadiest figure to take ratios of.
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
 void PassSizes(benchmark::internal::Benchmark* b) {
     for (PassPath path : kPassPaths) {
         for (auto size : {std::pair{1920, 1080}, std::pair{6000, 4000}}) {
@@ -71,11 +78,13 @@ void PassSizes(benchmark::internal::Benchmark* b) {
         }
     }
     b->ArgNames({"cols", "rows", "shake", "swirl", "noise", "path"})->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min", Fastest);
 }
 
 void ReferenceSizes(benchmark::internal::Benchmark* b) {
     b->Args({1920, 1080, 6, 0, 0, 0})->Args({1920, 1080, 2, 1, 1000, 0});
     b->ArgNames({"cols", "rows", "shake", "swirl", "noise", "path"})->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min", Fastest);
 }
 
 void StepSizes(benchmark::internal::Benchmark* b, std::initializer_list<int> values) {
@@ -83,6 +92,7 @@ void StepSizes(benchmark::internal::Benchmark* b, std::initializer_list<int> val
         for (int v : values) b->Args({size.first, size.second, v});
     }
     b->ArgNames({"cols", "rows", "value"})->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min", Fastest);
 }
 
 BENCHMARK_TEMPLATE(BM_Pass, RunPass)->Name("Pass")->Apply(PassSizes);
@@ -95,6 +105,7 @@ BENCHMARK_TEMPLATE(BM_Step, NoiseStep)->Name("Noise")->Apply([](auto* b) { StepS
 void ReferenceStepSizes(benchmark::internal::Benchmark* b, std::initializer_list<int> values) {
     for (int v : values) b->Args({1920, 1080, v});
     b->ArgNames({"cols", "rows", "value"})->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min", Fastest);
 }
 BENCHMARK_TEMPLATE(BM_Step, test::ReferenceShakeStep)->Name("ReferenceShake")->Apply([](auto* b) {
     ReferenceStepSizes(b, {6, 2});

@@ -40,6 +40,7 @@ using pass::HitRule;
 
 // One entry at a time: the path the others are checked against.
 struct PlainIsa {
+    static constexpr bool kWordMoves = false;
     static void Advance64(std::uint16_t* lo, std::uint16_t* hi) {
         for (int j = 0; j < 64; ++j) CDrawWindow::AdvanceOne(lo[j], hi[j]);
     }
@@ -56,6 +57,7 @@ struct PlainIsa {
 
 #if FANTARO_SSE2
 struct Sse2Isa {
+    static constexpr bool kWordMoves = false;
     static void Advance64(std::uint16_t* lo, std::uint16_t* hi) {
         const __m128i jumpHigh = _mm_set1_epi16(static_cast<short>(CDrawWindow::kJumpHigh));
         const __m128i incLow = _mm_set1_epi16(static_cast<short>(CDrawWindow::kIncLow));
