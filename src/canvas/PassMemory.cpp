@@ -25,6 +25,18 @@ void AdviseHugePages(void* p, std::size_t bytes) {
     const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHugePage - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void GatherIntoHugePages(void* p, std::size_t bytes) {
+    AdviseHugePages(p, bytes);
+#if defined(__linux__)
+    // Pages already in use stay small until the system's background scan gets to them (a
+    // 16 MB picture every ten seconds or so); Linux 6.1 and later can gather them now.
+    constexpr int kCollapse = 25;  // MADV_COLLAPSE; older kernels refuse it, which is harmless
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, kCollapse);
+#endif
 #else
     (void)p;
     (void)bytes;

@@ -19,5 +19,8 @@ struct MoveStore {
 // Asks the system to back [p, p + bytes) with huge pages where it can (fewer TLB misses when a
 // walk over columns touches a page per row); a hint only, ignored where unsupported.
 void AdviseHugePages(void* p, std::size_t bytes);
+// The same, and where the system can, moves the range's pages that are in use into huge pages
+// at once (a copy of the range: call it once per buffer, not per pass).
+void GatherIntoHugePages(void* p, std::size_t bytes);
 
 }  // namespace fantaro::pass

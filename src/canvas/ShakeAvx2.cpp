@@ -13,7 +13,6 @@ namespace fantaro::pass {
 namespace {
 
 struct Avx2Isa {
-    static constexpr bool kWordMoves = false;
     static void Advance64(std::uint16_t* lo, std::uint16_t* hi) {
         const __m256i jumpHigh = _mm256_set1_epi16(static_cast<short>(CDrawWindow::kJumpHigh));
         const __m256i incLow = _mm256_set1_epi16(static_cast<short>(CDrawWindow::kIncLow));

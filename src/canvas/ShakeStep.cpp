@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "canvas/AnimationPass.h"
+#include "canvas/PassMemory.h"
 #include "canvas/PassPath.h"
 #include "canvas/PassWide.h"
 #include "canvas/ShakeWalk.h"
@@ -40,7 +41,6 @@ using pass::HitRule;
 
 // One entry at a time: the path the others are checked against.
 struct PlainIsa {
-    static constexpr bool kWordMoves = false;
     static void Advance64(std::uint16_t* lo, std::uint16_t* hi) {
         for (int j = 0; j < 64; ++j) CDrawWindow::AdvanceOne(lo[j], hi[j]);
     }
@@ -57,7 +57,6 @@ struct PlainIsa {
 
 #if FANTARO_SSE2
 struct Sse2Isa {
-    static constexpr bool kWordMoves = false;
     static void Advance64(std::uint16_t* lo, std::uint16_t* hi) {
         const __m128i jumpHigh = _mm_set1_epi16(static_cast<short>(CDrawWindow::kJumpHigh));
         const __m128i incLow = _mm_set1_epi16(static_cast<short>(CDrawWindow::kIncLow));
@@ -125,10 +124,16 @@ void ShakeStep(cv::Mat& image, int shake, CRandom& rng) {
     const int cols = image.cols;
     if (rows < 5 || cols < 5) return;
     const auto ch = static_cast<std::size_t>(image.channels());
-    // Camera pictures: the replay touches a page per row it visits.
-    constexpr std::size_t kLarge = std::size_t{8} << 20;
+    // Large pictures: the replay touches a page per row it visits. Once per picture buffer.
+    constexpr std::size_t kLarge = std::size_t{4} << 20;
     const std::size_t bytes = image.total() * image.elemSize();
-    if (bytes >= kLarge) pass::AdviseHugePages(image.data, bytes);
+    thread_local const unsigned char* gathered = nullptr;
+    thread_local std::size_t gatheredBytes = 0;
+    if (bytes >= kLarge && (image.data != gathered || bytes != gatheredBytes)) {
+        pass::GatherIntoHugePages(image.data, bytes);
+        gathered = image.data;
+        gatheredBytes = bytes;
+    }
     rng.Skip(ShakeOn(ActivePassPath(), image.data, rows, cols, ch, shake, rng.State()));
 }
 

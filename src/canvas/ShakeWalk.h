@@ -286,31 +286,17 @@ std::uint64_t ShakeWalk(unsigned char* data, int rows, int cols, std::size_t run
     }
 }
 
-// The walk that notes a whole word of moves at once, for paths whose Isa sets kWordMoves
-// (ShakeWordWalk.h).
-template <class Isa, int CH, int SHAKE>
-std::uint64_t ShakeWordWalk(unsigned char* data, int rows, int cols, std::size_t runtimeCh, std::uint32_t state);
-
-template <class Isa, int CH, int SHAKE>
-std::uint64_t Walk(unsigned char* data, int rows, int cols, std::size_t ch, std::uint32_t state) {
-    if constexpr (Isa::kWordMoves) {
-        return ShakeWordWalk<Isa, CH, SHAKE>(data, rows, cols, ch, state);
-    } else {
-        return ShakeWalk<Isa, CH, SHAKE>(data, rows, cols, ch, state);
-    }
-}
-
 template <class Isa, int CH>
 std::uint64_t ShakeFor(unsigned char* data, int rows, int cols, std::size_t ch, int shake, std::uint32_t state) {
     switch (shake) {
-        case 2: return Walk<Isa, CH, 2>(data, rows, cols, ch, state);
-        case 3: return Walk<Isa, CH, 3>(data, rows, cols, ch, state);
-        case 4: return Walk<Isa, CH, 4>(data, rows, cols, ch, state);
-        case 5: return Walk<Isa, CH, 5>(data, rows, cols, ch, state);
-        case 6: return Walk<Isa, CH, 6>(data, rows, cols, ch, state);
-        case 7: return Walk<Isa, CH, 7>(data, rows, cols, ch, state);
-        case 8: return Walk<Isa, CH, 8>(data, rows, cols, ch, state);
-        default: return Walk<Isa, CH, 9>(data, rows, cols, ch, state);
+        case 2: return ShakeWalk<Isa, CH, 2>(data, rows, cols, ch, state);
+        case 3: return ShakeWalk<Isa, CH, 3>(data, rows, cols, ch, state);
+        case 4: return ShakeWalk<Isa, CH, 4>(data, rows, cols, ch, state);
+        case 5: return ShakeWalk<Isa, CH, 5>(data, rows, cols, ch, state);
+        case 6: return ShakeWalk<Isa, CH, 6>(data, rows, cols, ch, state);
+        case 7: return ShakeWalk<Isa, CH, 7>(data, rows, cols, ch, state);
+        case 8: return ShakeWalk<Isa, CH, 8>(data, rows, cols, ch, state);
+        default: return ShakeWalk<Isa, CH, 9>(data, rows, cols, ch, state);
     }
 }
 
