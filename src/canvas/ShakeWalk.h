@@ -36,15 +36,15 @@ struct HitRule {
     static constexpr std::uint16_t kLimit = static_cast<std::uint16_t>(0xffff / kOdd);
     static_assert(kOdd == 1 || kShift <= 1, "the top-bit trick needs 0xffff / kOdd below 2^15");
 
-    static constexpr bool Hit(unsigned d) {
-        if constexpr (kOdd == 1) return (d & ((1u << kShift) - 1)) == 0;
-        unsigned v = (d * kInverse) & 0xffffu;
-        if constexpr (kShift == 1) v |= (v << 15) & 0xffffu;
-        return v <= kLimit;
+    static constexpr bool Hit(unsigned draw) {
+        if constexpr (kOdd == 1) return (draw & ((1u << kShift) - 1)) == 0;
+        unsigned product = (draw * kInverse) & 0xffffu;
+        if constexpr (kShift == 1) product |= (product << 15) & 0xffffu;
+        return product <= kLimit;
     }
     static constexpr bool Exact() {
-        for (unsigned d = 0; d < 32768; ++d) {
-            if (Hit(d) != (d % SHAKE == 0)) return false;
+        for (unsigned draw = 0; draw < 32768; ++draw) {
+            if (Hit(draw) != (draw % SHAKE == 0)) return false;
         }
         return true;
     }
