@@ -1,6 +1,7 @@
 #include "canvas/PassPath.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Simd.h"
@@ -27,11 +28,15 @@ PassPath Widest() {
 }
 
 PassPath Initial() {
+    const PassPath widest = Widest();
     if (const char* forced = std::getenv("FANTARO_PASS_PATH")) {
         const auto path = PassPathNamed(forced);
         if (path && CanRunPassPath(*path)) return *path;
+        std::fprintf(stderr, "FANTARO_PASS_PATH=%s: %s; the pass runs on %s\n", forced,
+                     path ? "this processor cannot run it" : "not plain, sse2, avx2 or avx512",
+                     PassPathName(widest));
     }
-    return Widest();
+    return widest;
 }
 
 std::atomic<PassPath>& Active() {
@@ -59,7 +64,8 @@ bool CanRunPassPath(PassPath path) {
         case PassPath::Sse2: return FANTARO_SSE2 != 0;
         case PassPath::Avx2:
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-            return kBuiltWide && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+            return kBuiltWide && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                   __builtin_cpu_supports("bmi2");
 #else
             return false;
 #endif
@@ -67,7 +73,7 @@ bool CanRunPassPath(PassPath path) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
             return kBuiltWide && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                    __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
-                   __builtin_cpu_supports("bmi2");
+                   __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 #else
             return false;
 #endif
