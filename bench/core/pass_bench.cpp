@@ -2,9 +2,13 @@
 // plain one-draw-at-a-time pass that the tests use as their oracle.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 #include "pixels/AnimationPass.h"
+#include "pixels/PassPath.h"
 #include "platform/Random.h"
 #include "support/ReferencePass.h"
 
@@ -22,9 +26,16 @@ void SetLabel(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
 
-// Args: cols, rows, shake, swirl, noise. The picture keeps drifting from pass to pass, as on screen.
+// Args: cols, rows, shake, swirl, noise[, path]. The picture keeps drifting from pass to pass, as
+// on screen. The path (PassPath, as a number) is forced for the run and put back after it.
 template <void (*Pass)(cv::Mat&, const PassParams&, CRandom&)>
 void BM_Pass(benchmark::State& state) {
+    const PassPath before = ActivePassPath();
+    const PassPath path = kPassPaths[state.range(5)];
+    if (!SetPassPath(path)) {
+        state.SkipWithError("this processor cannot run the path");
+        return;
+    }
     cv::Mat image = Picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const PassParams params{static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
                             static_cast<int>(state.range(4))};
@@ -34,7 +45,11 @@ void BM_Pass(benchmark::State& state) {
         benchmark::DoNotOptimize(image.data);
         benchmark::ClobberMemory();
     }
-    SetLabel(state);
+    state.counters["ns_per_pixel"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(image.total()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    SetPassPath(before);
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + " " + PassPathName(path));
 }
 
 // Args: cols, rows, step parameter.
@@ -51,17 +66,25 @@ void BM_Step(benchmark::State& state) {
     SetLabel(state);
 }
 
+// The machine is shared: with --benchmark_repetitions, the fastest repetition is the one least
+// disturbed by other work, and the steadiest figure to take ratios of.
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
 void PassSizes(benchmark::internal::Benchmark* b) {
-    for (auto size : {std::pair{1920, 1080}, std::pair{4000, 3000}}) {
-        b->Args({size.first, size.second, 6, 0, 0});      // start values
-        b->Args({size.first, size.second, 2, 1, 1000});   // busiest shake, swirl on, full noise
+    for (PassPath path : kPassPaths) {
+        for (auto size : {std::pair{1920, 1080}, std::pair{6000, 4000}}) {
+            b->Args({size.first, size.second, 6, 0, 0, static_cast<int>(path)});     // start values
+            b->Args({size.first, size.second, 2, 1, 1000, static_cast<int>(path)});  // busiest shake, swirl on, full noise
+        }
     }
-    b->ArgNames({"cols", "rows", "shake", "swirl", "noise"})->Unit(benchmark::kMillisecond);
+    b->ArgNames({"cols", "rows", "shake", "swirl", "noise", "path"})->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min", Fastest);
 }
 
 void ReferenceSizes(benchmark::internal::Benchmark* b) {
-    b->Args({1920, 1080, 6, 0, 0})->Args({1920, 1080, 2, 1, 1000});
-    b->ArgNames({"cols", "rows", "shake", "swirl", "noise"})->Unit(benchmark::kMillisecond);
+    b->Args({1920, 1080, 6, 0, 0, 0})->Args({1920, 1080, 2, 1, 1000, 0});
+    b->ArgNames({"cols", "rows", "shake", "swirl", "noise", "path"})->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min", Fastest);
 }
 
 void StepSizes(benchmark::internal::Benchmark* b, std::initializer_list<int> values) {
@@ -69,6 +92,7 @@ void StepSizes(benchmark::internal::Benchmark* b, std::initializer_list<int> val
         for (int v : values) b->Args({size.first, size.second, v});
     }
     b->ArgNames({"cols", "rows", "value"})->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min", Fastest);
 }
 
 BENCHMARK_TEMPLATE(BM_Pass, RunPass)->Name("Pass")->Apply(PassSizes);
@@ -81,6 +105,7 @@ BENCHMARK_TEMPLATE(BM_Step, NoiseStep)->Name("Noise")->Apply([](auto* b) { StepS
 void ReferenceStepSizes(benchmark::internal::Benchmark* b, std::initializer_list<int> values) {
     for (int v : values) b->Args({1920, 1080, v});
     b->ArgNames({"cols", "rows", "value"})->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min", Fastest);
 }
 BENCHMARK_TEMPLATE(BM_Step, test::ReferenceShakeStep)->Name("ReferenceShake")->Apply([](auto* b) {
     ReferenceStepSizes(b, {6, 2});

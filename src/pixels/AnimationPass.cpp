@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pixels/PassPath.h"
 #include "pixels/PassPixels.h"
+#include "pixels/PassWide.h"
 #include "platform/Simd.h"
 
 #if defined(__FAST_MATH__)
@@ -44,11 +46,11 @@ struct Ray {
 // them, up to the first one that leaves the picture. Every coordinate is monotonic in i (each
 // rounding step is), and point 0 is the centre, so the points inside form a prefix of the ray:
 // past the first point outside there is no other. Returns how many points lie inside.
-int RayChunk(const Ray& ray, int i0, int count, RayPoints& pts) {
+int RayChunk(const Ray& ray, int i0, int count, bool vector, RayPoints& pts) {
     int i = 0;
 #if FANTARO_SSE2
     // Coordinates that fit in 16 bits let one multiply-add give row * cols + column.
-    if (ray.cols <= 0x7fff && ray.rows <= 0x7fff) {
+    if (vector && ray.cols <= 0x7fff && ray.rows <= 0x7fff) {
         const __m128 ca = _mm_set1_ps(ray.ca), sa = _mm_set1_ps(ray.sa);
         const __m128 cb = _mm_set1_ps(ray.cb), sb = _mm_set1_ps(ray.sb);
         const __m128 cx = _mm_set1_ps(ray.cx), cy = _mm_set1_ps(ray.cy);
@@ -85,6 +87,8 @@ int RayChunk(const Ray& ray, int i0, int count, RayPoints& pts) {
             iv = _mm_add_epi32(iv, _mm_set1_epi32(4));
         }
     }
+#else
+    (void)vector;
 #endif
     for (; i < count; ++i) {
         const float fi = static_cast<float>(i0 + i);
@@ -106,13 +110,18 @@ void SwirlRays(unsigned char* data, int rows, int cols, std::size_t runtimeCh, i
     const int cx = cols / 2;
     const int cy = rows / 2;
     const int n = (data != nullptr) ? cx + cy : 0;
+    // The angles have always been taken with this pi; a closer one would turn the rays and so
+    // change the pixels.
     const float pi = 3.141592f;
+    const bool vector = ActivePassPath() != PassPath::Plain;
     RayPoints pts;
     for (int b = 0; b > -360 && b < 360; b += s) {
         const int f = rng.Next() % (s * 100);
         const float a = static_cast<float>(f) / 100.0f + static_cast<float>(b);
         const float ra = a * pi / 180.0f;
         const float rb = (a - static_cast<float>(s)) * pi / 180.0f;
+        // With no picture the rays still take their draws: the generator moves on the same way
+        // whether a picture is open or not, and later draws depend on where it stands.
         if (n <= 0) continue;
         Ray ray;
         ray.ca = static_cast<float>(std::cos(static_cast<double>(ra)));
@@ -126,7 +135,7 @@ void SwirlRays(unsigned char* data, int rows, int cols, std::size_t runtimeCh, i
         // Copies stay in ray order: near the centre a point reads what an earlier one wrote.
         for (int i0 = 0; i0 < n; i0 += kRayChunk) {
             const int count = std::min(kRayChunk, n - i0);
-            const int inside = RayChunk(ray, i0, count, pts);
+            const int inside = RayChunk(ray, i0, count, vector, pts);
             for (int k = 0; k < inside; ++k) {
                 CopyPixel<CH>(data + static_cast<std::size_t>(pts.dst[k]) * ch,
                               data + static_cast<std::size_t>(pts.src[k]) * ch, ch);
@@ -173,10 +182,13 @@ void NoiseStep(cv::Mat& image, int noise, CRandom& rng) {
     std::uint16_t draws[kBuffer];
     const std::size_t perPoint = 3 * ch;
     const std::size_t pointsPerFill = std::max<std::size_t>(1, kBuffer / perPoint);
+    std::uint32_t (*fill)(std::uint32_t, std::uint16_t*, std::size_t) = FillDraws;
+    if (ActivePassPath() == PassPath::Avx512) fill = pass::FillDrawsAvx512;
+    if (ActivePassPath() == PassPath::Avx2) fill = pass::FillDrawsAvx2;
     std::uint32_t state = rng.State();
     for (std::size_t done = 0; done < static_cast<std::size_t>(noise);) {
         const std::size_t points = std::min(pointsPerFill, static_cast<std::size_t>(noise) - done);
-        state = FillDraws(state, draws, points * perPoint);
+        state = fill(state, draws, points * perPoint);
         const std::uint16_t* d = draws;
         for (std::size_t p = 0; p < points; ++p) {
             for (std::size_t k = 0; k < ch; ++k, d += 3) {

@@ -1,10 +1,20 @@
 #pragma once
-// Small pieces shared by the steps of the animation pass. Internal to src/canvas.
+// Small pieces shared by the steps of the animation pass. Internal to src/canvas. Internal
+// linkage too: files built for different instruction sets include this, and must not share
+// one another's copies.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+// A branch the walk almost never takes; a hint only.
+#if defined(__GNUC__)
+#define FANTARO_UNLIKELY(condition) __builtin_expect(static_cast<bool>(condition), 0)
+#else
+#define FANTARO_UNLIKELY(condition) (condition)
+#endif
+
 namespace fantaro::pass {
+namespace {
 
 // Copies one pixel of ch bytes. CH is the channel count when known at compile time, 0 when
 // only known at run time. dst may be src itself, so everything is read before it is written.
@@ -50,4 +60,5 @@ inline int CountTrailingZeros(std::uint64_t v) {
 #endif
 }
 
+}  // namespace
 }  // namespace fantaro::pass

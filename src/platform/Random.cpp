@@ -40,29 +40,6 @@ std::uint32_t FillDraws(std::uint32_t state, std::uint16_t* out, std::size_t n) 
     return rest.State();
 }
 
-void CDrawWindow::Start(std::uint32_t state) {
-    constexpr std::size_t kLanes = 64;
-    constexpr RandomJump kStep = JumpAhead(kLanes);
-    std::uint32_t lanes[kLanes];
-    SeedLanes(state, lanes);
-    for (std::size_t i = 0; i < kSize; i += kLanes) {
-        for (std::size_t j = 0; j < kLanes; ++j) {
-            m_lo[i + j] = static_cast<std::uint16_t>(lanes[j]);
-            m_hi[i + j] = static_cast<std::uint16_t>(lanes[j] >> 16);
-            lanes[j] = lanes[j] * kStep.a + kStep.c;
-        }
-    }
-    MirrorHead();
-}
-
-void CDrawWindow::Advance(std::size_t begin, std::size_t end) {
-    std::size_t i = begin;
-    for (; i < end && i % 64 != 0; ++i) AdvanceOne(i);
-    for (; i + 64 <= end; i += 64) Advance64(i);
-    for (; i < end; ++i) AdvanceOne(i);
-    if (begin < kTail) MirrorHead();
-}
-
 CRandom& ProcessRandom() {
     static CRandom generator(1u);
     return generator;

@@ -8,6 +8,9 @@
 #include <opencv2/core.hpp>
 
 #include "pixels/AnimationPass.h"
+#include "pixels/DrawWindow.h"
+#include "pixels/PassPath.h"
+#include "pixels/PassWide.h"
 #include "platform/Random.h"
 #include "support/Fixtures.h"
 #include "support/ReferencePass.h"
@@ -54,7 +57,23 @@ void ExpectSamePasses(const Shape& shape, int channels, const PassParams& params
     }
 }
 
-TEST(PassEquivalence, EveryShapeAndChannelCountOverTheParameterGrid) {
+// Every test of the pass runs once per path (plain, SSE2, AVX2, AVX-512), forced in turn; paths
+// this processor cannot run are skipped and say so.
+class PassEquivalence : public ::testing::TestWithParam<PassPath> {
+protected:
+    void SetUp() override {
+        if (!SetPassPath(GetParam())) GTEST_SKIP() << PassPathName(GetParam()) << " cannot run here";
+    }
+    void TearDown() override { SetPassPath(m_before); }
+
+private:
+    PassPath m_before = ActivePassPath();
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, PassEquivalence, ::testing::ValuesIn(kPassPaths),
+                         [](const ::testing::TestParamInfo<PassPath>& info) { return PassPathName(info.param); });
+
+TEST_P(PassEquivalence, EveryShapeAndChannelCountOverTheParameterGrid) {
     const std::vector<PassParams> grid = {
         {6, 0, 0},    {2, 0, 0},   {3, 1, 0},     {4, -1, 5},  {5, 2, 0},  {6, -2, 1},
         {7, 0, 1000}, {8, 1, 37},  {9, -1, 1000}, {10, 2, 0},  {10, 0, 0}, {2, -2, 1000},
@@ -71,8 +90,8 @@ TEST(PassEquivalence, EveryShapeAndChannelCountOverTheParameterGrid) {
 
 // Every strength over pictures of a few hundred thousand draws: many windows of draws, hits
 // whose draws run past a window's end, columns that wrap inside a word of hits, and (tall)
-// more moves in a few columns than are held back at once.
-TEST(PassEquivalence, EveryShakeStrengthOnLargePictures) {
+// long runs of moves in few columns.
+TEST_P(PassEquivalence, EveryShakeStrengthOnLargePictures) {
     for (const Shape& shape : {Shape{"300x517", 300, 517}, Shape{"3000x41", 3000, 41}}) {
         for (int shake = 2; shake <= 10; ++shake) {
             ExpectSamePasses(shape, 3, PassParams{shake, 0, 0}, 2, 0xdeadbeefu);
@@ -81,8 +100,14 @@ TEST(PassEquivalence, EveryShakeStrengthOnLargePictures) {
     }
 }
 
+// More moves in a group of columns than are held back at once (2^18), so the store is made
+// mid-column: about 310 thousand moves at shake 2 before the group of 64 columns closes.
+TEST_P(PassEquivalence, MoreMovesThanTheStoreHolds) {
+    ExpectSamePasses(Shape{"24000x70", 24000, 70}, 3, PassParams{2, 0, 0}, 1, 99u);
+}
+
 // Rays on an odd-sized picture, and on pictures wider than 16-bit coordinates reach.
-TEST(PassEquivalence, SwirlRays) {
+TEST_P(PassEquivalence, SwirlRays) {
     const struct {
         Shape shape;
         int channels;
@@ -96,7 +121,7 @@ TEST(PassEquivalence, SwirlRays) {
 }
 
 // Generator states that wrap around 2^32 and odd starting points must not matter.
-TEST(PassEquivalence, AnyStartingState) {
+TEST_P(PassEquivalence, AnyStartingState) {
     const Shape shape{"41x57", 41, 57};
     for (std::uint32_t seed : {0u, 1u, 0x7fffffffu, 0x80000000u, 0xffffffffu, 0x9e3779b9u}) {
         ExpectSamePasses(shape, 3, PassParams{2, 1, 1000}, 2, seed);
@@ -104,7 +129,7 @@ TEST(PassEquivalence, AnyStartingState) {
     }
 }
 
-TEST(PassEquivalence, NoPictureDrawsOnlyForTheSwirlRays) {
+TEST_P(PassEquivalence, NoPictureDrawsOnlyForTheSwirlRays) {
     for (int swirl : {-2, -1, 1, 2}) {
         cv::Mat fast;
         cv::Mat plain;
@@ -128,16 +153,40 @@ TEST(DrawGeneration, FillDrawsAndTheWindowMatchOneDrawAtATime) {
             EXPECT_EQ(after, rng.State());
             EXPECT_EQ(out[n], 0xabcd) << "wrote past the end";
         }
-        auto window = std::make_unique<CDrawWindow>();
+        auto window = std::make_unique<pass::CDrawWindow>();
         window->Start(seed);
         CRandom rng(seed);
         for (int round = 0; round < 3; ++round) {
-            for (std::size_t i = 0; i < CDrawWindow::kSize; ++i) {
+            for (std::size_t i = 0; i < pass::CDrawWindow::kSize; ++i) {
                 ASSERT_EQ(window->Draw(i), rng.Next()) << seed << " round " << round << " entry " << i;
                 ASSERT_EQ(window->State(i), rng.State());
             }
             window->Advance(0, 5);  // odd pieces: the vector body and the scalar tail
-            window->Advance(5, CDrawWindow::kSize);
+            window->Advance(5, pass::CDrawWindow::kSize);
+        }
+    }
+}
+
+TEST(DrawGeneration, WideFillDrawsMatchOneDrawAtATime) {
+    using Fill = std::uint32_t (*)(std::uint32_t, std::uint16_t*, std::size_t);
+    const struct {
+        PassPath path;
+        Fill fill;
+    } paths[] = {{PassPath::Avx2, pass::FillDrawsAvx2}, {PassPath::Avx512, pass::FillDrawsAvx512}};
+    for (const auto& wide : paths) {
+        if (!CanRunPassPath(wide.path)) continue;
+        for (std::uint32_t seed : {1u, 0xfffffff0u, 0x12345678u}) {
+            for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{31}, std::size_t{32},
+                                  std::size_t{33}, std::size_t{1001}}) {
+                std::vector<std::uint16_t> out(n + 1, 0xabcd);
+                CRandom rng(seed);
+                const std::uint32_t after = wide.fill(seed, out.data(), n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(out[i], rng.Next()) << PassPathName(wide.path) << " " << seed << " draw " << i;
+                }
+                EXPECT_EQ(after, rng.State()) << PassPathName(wide.path);
+                EXPECT_EQ(out[n], 0xabcd) << PassPathName(wide.path) << " wrote past the end";
+            }
         }
     }
 }
