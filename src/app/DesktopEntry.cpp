@@ -114,13 +114,22 @@ std::string MimePackageXml() {
            "</mime-info>\n";
 }
 
+std::string DesktopEntryProblem(const std::string& exePath) {
+    if (!IsAbsolute(exePath)) return "the program's path is not absolute";
+    if (!IsRepresentable(exePath)) return "the program's path is not UTF-8 or holds a control character";
+    if (exePath.find('%') != std::string::npos) {
+        return "the program's path holds '%', which desktops built on GLib cannot start";
+    }
+    return {};
+}
+
 std::optional<std::string> DesktopEntry(const std::string& exePath) {
     // A relative path would be looked up on PATH and could start another program; a path that
     // the file format cannot carry is not written at all rather than written approximately.
     if (!IsAbsolute(exePath) || !IsRepresentable(exePath)) return std::nullopt;
     const std::string exec = EscapeStringValue(QuoteExecArgument(exePath) + " %f");
     return "[Desktop Entry]\n"
-           "Version=1.5\n"
+           "Version=1.4\n"
            "Type=Application\n"
            "Name=Fantaro\n"
            "Comment=Let a picture drift into something else and paint into it\n"

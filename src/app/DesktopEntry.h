@@ -21,6 +21,11 @@ namespace fantaro {
 // control character other than tab, newline and carriage return.
 [[nodiscard]] std::optional<std::string> DesktopEntry(const std::string& exePath);
 
+// Why the desktop entry for exePath is not written, empty when it is: DesktopEntry cannot
+// carry the path, or the path holds '%', which the entry writes correctly as "%%" but which
+// GLib-based desktops refuse to start.
+[[nodiscard]] std::string DesktopEntryProblem(const std::string& exePath);
+
 // A path without its trailing slashes ("/" stays); whether it is absolute.
 [[nodiscard]] std::string TrimTrailingSlashes(std::string path);
 [[nodiscard]] bool IsAbsolute(const std::string& path);

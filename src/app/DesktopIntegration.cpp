@@ -79,7 +79,9 @@ DesktopStatus RegisterDesktop(const std::string& dataHome, const std::string& ex
             }
         };
         put(kMimeFile, MimePackageXml(), status.mimeChanged);
-        if (const std::optional<std::string> entry = DesktopEntry(exePath)) {
+        status.entryProblem = DesktopEntryProblem(exePath);
+        const std::optional<std::string> entry = DesktopEntry(exePath);
+        if (status.entryProblem.empty() && entry) {
             put(kDesktopFile, *entry, status.desktopChanged);
         } else {
             status.unsafeExecPath = true;

@@ -29,6 +29,7 @@ struct DesktopStatus {
     bool desktopChanged = false;   // the desktop entry was written or removed
     bool iconsChanged = false;     // an icon was written or removed
     bool unsafeExecPath = false;   // the executable's path cannot go into Exec; entry not written
+    std::string entryProblem;      // why, for the one line on standard error
     std::vector<std::string> failed;  // files that could not be written or removed
 };
 

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <cstdio>
 #include <functional>
 
 #include "app/AboutDlg.h"
@@ -87,6 +88,10 @@ void RegisterDocumentType() {
     const DesktopStatus status = InstalledEntryIsCurrent(exe, SystemDataDirs())
                                      ? RemoveOwnRegistration(dataHome, Icons())
                                      : RegisterDesktop(dataHome, exe, Icons());
+    // Outside the window: the user's session log or terminal is where this can be seen.
+    if (!status.entryProblem.empty()) {
+        std::fprintf(stderr, "fantaro: the desktop entry was not written: %s\n", status.entryProblem.c_str());
+    }
     RefreshCaches(dataHome, status);
 }
 

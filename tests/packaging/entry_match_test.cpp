@@ -29,15 +29,6 @@ std::string ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The packaged entry says Version=1.4, which desktop-file-validate accepts; otherwise the two
-// must agree byte for byte.
-std::string WithValidatorVersion(std::string entry) {
-    const std::string from = "\nVersion=1.5\n";
-    const auto at = entry.find(from);
-    if (at != std::string::npos) entry.replace(at, from.size(), "\nVersion=1.4\n");
-    return entry;
-}
-
 // Runs the install-time generator for exe; nullopt when it refuses.
 std::optional<std::string> GeneratedEntry(const std::string& exe, const fs::path& out) {
     std::vector<std::string> args = {FANTARO_CMAKE_COMMAND, "-DEXE=" + exe, "-DOUT=" + out.string(),
@@ -87,7 +78,7 @@ TEST_F(PackagedEntry, SameAsTheProgramWritesForEveryInstallPath) {
         ASSERT_TRUE(expected.has_value());
         const std::optional<std::string> generated = GeneratedEntry(path, dir_ / "fantaro.desktop");
         ASSERT_TRUE(generated.has_value());
-        EXPECT_EQ(*generated, WithValidatorVersion(*expected));
+        EXPECT_EQ(*generated, (*expected));
     }
 }
 
@@ -99,7 +90,7 @@ TEST_F(PackagedEntry, RelativePathIsRefused) {
 TEST(PackagedFiles, ConfiguredEntryNamesTheInstalledExecutable) {
     const std::optional<std::string> expected = DesktopEntry(FANTARO_INSTALLED_EXE);
     ASSERT_TRUE(expected.has_value());
-    EXPECT_EQ(ReadFile(FANTARO_CONFIGURED_ENTRY), WithValidatorVersion(*expected));
+    EXPECT_EQ(ReadFile(FANTARO_CONFIGURED_ENTRY), (*expected));
 }
 
 TEST(PackagedFiles, MimePackageIsTheRegisteredOne) {

@@ -1,3 +1,6 @@
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -337,6 +340,51 @@ TEST(DesktopRegister, PathThatCannotBeCarriedLeavesTheEntryUnwritten) {
         EXPECT_TRUE(status.unsafeExecPath) << path;
         EXPECT_FALSE(status.desktopChanged) << path;
         EXPECT_EQ(ReadFile(entryPath), good) << "an earlier entry is kept: " << path;
+    }
+}
+
+// Each reason the entry is left out, in words for the one line on standard error.
+TEST(DesktopRegister, EntryProblemsAreNamed) {
+    const struct {
+        std::string path;
+        const char* problem;  // a part of the reason; nullptr: the entry is written
+    } cases[] = {
+        {"/usr/bin/fantaro", nullptr},
+        {"/opt/my pictures/ファンタロ/fantaro", nullptr},
+        {"bin/fantaro", "not absolute"},
+        {"/bad\xff" "utf8/fantaro", "not UTF-8"},
+        {"/opt/100%/fantaro", "'%'"},
+    };
+    TempDir tmp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string problem = DesktopEntryProblem(c.path);
+        const DesktopStatus status = RegisterDesktop(tmp.Path(), c.path, kIcons);
+        if (c.problem == nullptr) {
+            EXPECT_EQ(problem, "");
+            EXPECT_TRUE(status.ok);
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+            EXPECT_EQ(status.entryProblem, problem);
+            EXPECT_TRUE(status.unsafeExecPath);
+        }
+    }
+}
+
+// The entry as written passes the desktop's own validator, where it is installed.
+TEST(DesktopRegister, EntryPassesTheValidator) {
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty()) GTEST_SKIP() << "desktop-file-validate is not installed";
+    TempDir tmp;
+    for (const std::string exe : {"/usr/bin/fantaro", "/opt/my \"pictures\"/$HOME/fantaro"}) {
+        SCOPED_TRACE(exe);
+        const std::string path = tmp.File("fantaro.desktop");
+        WriteFile(path, DesktopEntry(exe).value());
+        QProcess run;
+        run.start(validator, {QString::fromStdString(path)});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
+                                     << run.readAllStandardError().toStdString();
     }
 }
 

@@ -45,10 +45,11 @@ struct Outcome {
     QString err;
 };
 
-Outcome RunProgram(const QProcessEnvironment& env, const QStringList& args) {
+Outcome RunProgram(const QProcessEnvironment& env, const QStringList& args,
+                   const QString& exe = QStringLiteral(FANTARO_EXE_PATH)) {
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(FANTARO_EXE_PATH), args);
+    process.start(exe, args);
     Outcome run;
     if (!process.waitForFinished(kGenerousMs)) {
         process.kill();
@@ -80,6 +81,26 @@ TEST(ProgramProcess, RegisterSwitchWritesTheDesktopEntryAndEnds) {
     }
     ASSERT_EQ(execLines.size(), 1);
     EXPECT_TRUE(execLines.front().contains(exe)) << execLines.front().toStdString();
+}
+
+// A program whose path holds '%' registers all but the desktop entry, which GLib-based desktops
+// could not start, and says so in one line on standard error.
+TEST(ProgramProcess, PathWithPercentSkipsTheEntryWithOneLine) {
+    const TempDir dir;
+    const QString exe = QString::fromStdString(dir.File("100%/fantaro"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(exe).path()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FANTARO_EXE_PATH), exe));
+    QProcessEnvironment env = ScratchEnvironment(dir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const Outcome run = RunProgram(env, {QStringLiteral("-Register")}, exe);
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QLatin1String("fantaro: the desktop entry was not written: ")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("'%'"))) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.File("data/applications/fantaro.desktop"))));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir.File("data/mime/packages/fantaro.xml"))));
 }
 
 // Installed: the system folders hold an entry that starts this executable. A start then
