@@ -72,8 +72,10 @@ ExportResult ExportPicture(const cv::Mat& picture, const std::string& path, cons
     const std::string ext = LowerExtension(path);
 
     cv::Mat out = picture;
-    // JPEG has no alpha channel.
-    if ((ext == "jpg" || ext == "jpeg") && picture.channels() == 4) cv::cvtColor(picture, out, cv::COLOR_BGRA2BGR);
+    // JPEG has no alpha, and BMP's is one that readers ignore (OpenCV's included): colour only.
+    if ((ext == "jpg" || ext == "jpeg" || ext == "bmp") && picture.channels() == 4) {
+        cv::cvtColor(picture, out, cv::COLOR_BGRA2BGR);
+    }
     std::vector<uchar> bytes;
     try {
         if (!cv::imencode("." + ext, out, bytes)) return {ExportProblem::WriteFailed, "encoder refused the picture"};
