@@ -44,7 +44,7 @@ QString ExportPatterns() {
 }
 
 std::optional<std::string> AskExportPath(QWidget* parent, const std::string& proposed) {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, QString::fromUtf8(kExportTitle));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QString::fromUtf8(kExportFilter).arg(ExportPatterns()));
     dialog.setDefaultSuffix(QStringLiteral("png"));
@@ -56,7 +56,7 @@ std::optional<std::string> AskExportPath(QWidget* parent, const std::string& pro
 }
 
 std::optional<CDriftControls::RecordChoice> AskRecordPath(QWidget* parent, const std::string& proposed) {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, QString::fromUtf8(kRecordTitle));
     // Qt's own dialog, since only it takes the size choice below its fields.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -201,6 +201,8 @@ void CDriftControls::Revert() {
 }
 
 void CDriftControls::ToggleRecording() {
+    // The button shows the recording, not the click: checked only once one has started.
+    UpdateCommands();
     if (m_recording) {
         FinishRecording();
         return;

@@ -19,6 +19,8 @@ class CFantaroView;
 class RecordSession;
 
 // Texts of the animation commands' questions and answers; %1 is a file name.
+inline constexpr const char* kExportTitle = "画像の書き出し";
+inline constexpr const char* kRecordTitle = "録画";
 inline constexpr const char* kExportFilter = "画像ファイル (%1)";
 inline constexpr const char* kExportReplaceQuestion = "%1 は既に存在します。\n置き換えますか?";
 inline constexpr const char* kExportUnknownType = "%1 には書き出せません。\n拡張子を %2 のどれかにしてください。";

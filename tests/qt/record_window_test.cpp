@@ -153,6 +153,15 @@ TEST_F(RecordWindowTest, UnwritableFolderIsToldAndTheDriftGoesOn) {
     EXPECT_EQ(Frame().Drift().Recording(), nullptr);
     EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
     EXPECT_EQ(Listing(), before);
+    // Nor while the question is open, or after it was cancelled.
+    bool checkedWhileAsked = true;
+    Frame().Drift().askRecordPath = [&](const std::string&) {
+        checkedWhileAsked = Frame().CommandAction(ID_ANIM_RECORD)->isChecked();
+        return std::optional<CDriftControls::RecordChoice>();
+    };
+    TriggerMenuItem(ID_ANIM_RECORD);
+    EXPECT_FALSE(checkedWhileAsked);
+    EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
     Canvas().m_nInterval = ANIMATION_TICK_MS;
     Canvas().m_nNoise = 500;
     const cv::Mat now = Canvas().m_image.clone();
