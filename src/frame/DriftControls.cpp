@@ -28,6 +28,8 @@ namespace fantaro {
 
 namespace {
 
+constexpr int kLimitingNoteTicks = 50;
+
 QString Shown(const std::string& path) { return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path))); }
 
 std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -134,7 +136,7 @@ void CDriftControls::UpdateStatus() {
     if (m_recording) {
         const double seconds = static_cast<double>(m_recording->Ticks()) * ANIMATION_TICK_MS / 1000.0;
         parts << QString::fromUtf8(kRecordingStatus).arg(m_recording->Frames()).arg(seconds, 0, 'f', 1);
-        if (m_limiting) parts << QString::fromUtf8(kRecordingLimits);
+        if (m_limitingTicks > 0) parts << QString::fromUtf8(kRecordingLimits);
     }
     const QString text = parts.join(QStringLiteral("  "));
     if (m_pane.text() != text) m_pane.setText(text);
@@ -223,7 +225,7 @@ void CDriftControls::ToggleRecording() {
     options.fullSize = choice->fullSize;
     std::string error;
     m_recording = RecordSession::Start(choice->path, options, m_canvas.m_image, m_canvas.ChangeCount(), error);
-    m_limiting = false;
+    m_limitingTicks = 0;
     UpdateCommands();
     UpdateStatus();
     if (!m_recording) reportProblem(QString::fromUtf8(kRecordFailed).arg(Shown(choice->path), QString::fromStdString(error)));
@@ -233,13 +235,14 @@ void CDriftControls::OnTicked() {
     if (m_recording) {
         const RecordSession::TickResult result =
             m_recording->Tick(m_canvas.m_image, m_canvas.ChangeCount(), m_canvas.IsPaused());
-        m_limiting = result.waited;
+        // Held for a second, so that the note can be read rather than flicker.
+        m_limitingTicks = result.waited ? kLimitingNoteTicks : std::max(0, m_limitingTicks - 1);
         if (!result.ok) {
             // The recording stops; the drift goes on.
             const std::string path = m_recording->Path();
             const std::string error = m_recording->Error();
             m_recording.reset();  // removes the temporary
-            m_limiting = false;
+            m_limitingTicks = 0;
             UpdateCommands();
             UpdateStatus();
             reportProblem(QString::fromUtf8(kRecordFailed).arg(Shown(path), QString::fromStdString(error)));
@@ -255,7 +258,7 @@ void CDriftControls::FinishRecording(bool report) {
     const std::string path = session->Path();
     const std::string error = session->Finish(IntervalTicks());
     session.reset();
-    m_limiting = false;
+    m_limitingTicks = 0;
     if (!report) return;
     UpdateCommands();
     UpdateStatus();

@@ -83,7 +83,7 @@ private:
     std::map<unsigned, QAction*> m_actions;
     QLabel& m_pane;
     std::unique_ptr<RecordSession> m_recording;
-    bool m_limiting = false;  // the last tick waited for the encoder
+    int m_limitingTicks = 0;  // the encoder held a tick back this recently: the pane says so
 };
 
 }  // namespace fantaro

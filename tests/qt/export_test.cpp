@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -166,6 +169,33 @@ TEST_F(ExportTest, FailuresLeaveNothingAndTheDriftGoesOn) {
         Canvas().Step();
         EXPECT_FALSE(SameBytes(Canvas().m_image, now));
     }
+}
+
+// A disk that fills up mid-write (a file-size limit here): told, and no file or temporary left.
+TEST_F(ExportTest, FullDiskLeavesNothing) {
+    cv::Mat noise(128, 128, CV_8UC3);
+    cv::randu(noise, 0, 256);  // does not compress: far larger than the limit below
+    const std::string picture = WritePicture("p.png", noise);
+    ASSERT_TRUE(Start({picture}));
+    const std::string target = m_dir.File("out.png");
+    std::vector<QString> told;
+    Frame().Drift().askExportPath = [&](const std::string&) { return std::optional<std::string>(target); };
+    Frame().Drift().reportProblem = [&](const QString& text) { told.push_back(text); };
+    const std::set<std::string> before = Listing(m_dir.Path());
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TriggerMenuItem(ID_ANIM_EXPORT);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].contains(QString::fromStdString(target))) << told[0].toStdString();
+    EXPECT_EQ(Listing(m_dir.Path()), before);
 }
 
 // The clipboard gets the picture as an image, alpha kept.
