@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QToolBar>
+#include <QToolButton>
+
+#include <map>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -205,6 +208,62 @@ TEST_F(DriftTest, CommandsNeedAPicture) {
     {
         SCOPED_TRACE("unreadable");
         expectEnabled(false);
+    }
+}
+
+// The animation toolbar: its buttons in order with icon, label, tooltip and prompt; dockable
+// and floatable like the main one.
+TEST_F(DriftTest, AnimationToolbarShowsItsButtons) {
+    ASSERT_TRUE(Start());
+    QToolBar* bar = Frame().AnimationToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->isMovable());
+    EXPECT_TRUE(bar->isFloatable());
+    const std::vector<std::string> labels = {"書き出し", "コピー", "一時停止", "1回進める", "元に戻す", "録画"};
+    std::vector<std::string> shown;
+    int previousX = -1;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator()) continue;
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        ASSERT_NE(button, nullptr);
+        shown.push_back(button->text().toStdString());
+        EXPECT_FALSE(button->icon().isNull()) << shown.back();
+        EXPECT_FALSE(action->toolTip().isEmpty()) << shown.back();
+        EXPECT_FALSE(action->statusTip().isEmpty()) << shown.back();
+        EXPECT_GT(button->x(), previousX);
+        previousX = button->x();
+    }
+    EXPECT_EQ(shown, labels);
+}
+
+// No key of the window is taken twice, and none of the added ones is a key the panel's sliders,
+// Tab or the pane switch use.
+TEST_F(DriftTest, AddedKeysCollideWithNothing) {
+    ASSERT_TRUE(Start());
+    std::map<QKeySequence, unsigned> owner;
+    for (QAction* action : Frame().actions()) {
+        for (const QKeySequence& key : action->shortcuts()) {
+            const auto [it, fresh] = owner.emplace(key, 0u);
+            EXPECT_TRUE(fresh) << key.toString().toStdString() << " twice";
+        }
+    }
+    const char* reserved[] = {"Left", "Right", "Up", "Down", "Home", "End", "PgUp", "PgDown", "Tab", "Shift+Tab",
+                              "F6", "Shift+F6"};
+    for (const unsigned id : {ID_ANIM_EXPORT, ID_ANIM_COPY, ID_ANIM_PAUSE, ID_ANIM_STEP, ID_ANIM_REVERT, ID_ANIM_RECORD}) {
+        for (const QKeySequence& key : Frame().CommandAction(id)->shortcuts()) {
+            for (const char* r : reserved) EXPECT_NE(key, QKeySequence(QString::fromLatin1(r))) << id;
+        }
+    }
+    // Ctrl+. steps from either pane.
+    App().OpenDocumentFile(WritePicture("p.png", PatternImage(16, 16, 3)));
+    Freeze();
+    Canvas().m_nNoise = 500;
+    for (QWidget* pane : {static_cast<QWidget*>(&Slider(0)), static_cast<QWidget*>(&Host())}) {
+        pane->setFocus();
+        const cv::Mat before = Canvas().m_image.clone();
+        test::KeyClick(&Frame(), Qt::Key_Period, Qt::ControlModifier);
+        EXPECT_FALSE(SameBytes(Canvas().m_image, before));
     }
 }
 

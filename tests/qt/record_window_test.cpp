@@ -107,6 +107,26 @@ TEST_F(RecordWindowTest, FramesAtChangesInLogicalTime) {
     }
 }
 
+// The dialog's choice: capped at 1080 pixels on the longest side by default, or full size.
+TEST_F(RecordWindowTest, FullSizeIsTheDialogsChoice) {
+    const std::string picture = WritePicture("wide.png", PatternImage(40, 1200, 3));
+    for (const bool fullSize : {false, true}) {
+        SCOPED_TRACE(fullSize ? "full size" : "capped");
+        ASSERT_TRUE(Start({picture}));
+        const std::string path = m_dir.File(fullSize ? "full.apng" : "capped.apng");
+        AnswerWith(path, fullSize);
+        TriggerMenuItem(ID_ANIM_RECORD);
+        Canvas().Step();
+        Tick(1);
+        TriggerMenuItem(ID_ANIM_RECORD);
+        const test::Animation animation = test::Decode(path);
+        ASSERT_TRUE(animation.error.empty()) << animation.error;
+        ASSERT_EQ(animation.frames.size(), 2u);
+        EXPECT_EQ(animation.frames[0].size(), fullSize ? cv::Size(1200, 40) : cv::Size(1080, 36));
+        Stop();
+    }
+}
+
 // New, Open, a drop and quitting each finish the file properly.
 TEST_F(RecordWindowTest, NewOpenDropAndQuitFinishTheFile) {
     const std::string picture = WritePicture("p.png", PatternImage(20, 30, 3));

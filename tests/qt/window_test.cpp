@@ -171,7 +171,8 @@ TEST_F(WindowTest, ViewMenuTogglesTheBars) {
         unsigned id;
         QWidget* bar;
     };
-    for (const Case& c : {Case{ID_VIEW_TOOLBAR, Frame().ToolBar()}, Case{ID_VIEW_STATUS_BAR, Frame().StatusBar()}}) {
+    for (const Case& c : {Case{ID_VIEW_TOOLBAR, Frame().ToolBar()}, Case{ID_VIEW_STATUS_BAR, Frame().StatusBar()},
+                          Case{ID_VIEW_ANIM_BAR, Frame().AnimationToolBar()}}) {
         SCOPED_TRACE(c.id);
         QAction* item = MenuItem(c.id);
         ASSERT_NE(item, nullptr);
