@@ -50,7 +50,9 @@ void CFantaroView::OnUpdate(CView* sender, long hint) {
     } else if (hint != 0) {
         return;
     }
+    if (hint != 0) ++m_nChanges;
     Invalidate();
+    if (hint != 0 && onReplaced) onReplaced(hint);
 }
 
 void CFantaroView::OnDraw(CDC& dc) {
@@ -66,12 +68,37 @@ void CFantaroView::OnDraw(CDC& dc) {
 
 void CFantaroView::OnTimer(unsigned id) {
     (void)id;
-    m_nElapsed += ANIMATION_TICK_MS;
-    if (m_nElapsed >= m_nInterval) {
-        RunPass(m_image, PassParams{m_nShake, m_nSwirl, m_nNoise}, ProcessRandom());
-        m_nElapsed = 0;
+    if (!m_bPaused) {
+        m_nElapsed += ANIMATION_TICK_MS;
+        if (m_nElapsed >= m_nInterval) {
+            RunPass(m_image, PassParams{m_nShake, m_nSwirl, m_nNoise}, ProcessRandom());
+            m_nElapsed = 0;
+            ++m_nChanges;
+        }
     }
+    // Paused, strokes and filters still have to show.
     Invalidate();
+    if (onTicked) onTicked();
+}
+
+bool CFantaroView::Step() {
+    if (!HasImage()) return false;
+    RunPass(m_image, PassParams{m_nShake, m_nSwirl, m_nNoise}, ProcessRandom());
+    m_nElapsed = 0;
+    ++m_nChanges;
+    Invalidate();
+    return true;
+}
+
+bool CFantaroView::Revert() {
+    CFantaroDoc* doc = GetFantaroDoc();
+    if (doc == nullptr || doc->m_strImagePath.empty()) return false;
+    cv::Mat fresh = LoadCanvasImage(doc->m_strImagePath);
+    if (fresh.empty()) return false;
+    m_image = std::move(fresh);
+    ++m_nChanges;
+    Invalidate();
+    return true;
 }
 
 void CFantaroView::OnLButtonDown(CPoint point) {
@@ -103,6 +130,7 @@ void CFantaroView::OnMouseMove(CPoint point) {
     const cv::Point p1 = ClientToImage(m_ptPrev, m_image.cols, m_image.rows, rect.right, rect.bottom);
     const cv::Point p2 = ClientToImage(point, m_image.cols, m_image.rows, rect.right, rect.bottom);
     cv::line(m_image, p1, p2, m_penColor, 10, cv::LINE_8, 0);
+    ++m_nChanges;
     m_ptPrev = point;
 }
 
@@ -110,6 +138,9 @@ void CFantaroView::OnDestroy() {
     if (GetWnd() != nullptr) GetWnd()->KillTimer(ANIMATION_TIMER_ID);
 }
 
-void CFantaroView::ApplyGamma(float fGamma) { ApplyLookup(m_image, MakeGammaTable(fGamma)); }
+void CFantaroView::ApplyGamma(float fGamma) {
+    ApplyLookup(m_image, MakeGammaTable(fGamma));
+    ++m_nChanges;
+}
 
 }  // namespace fantaro

@@ -39,6 +39,27 @@ public:
     void ReleaseImage();
     void ApplyGamma(float fGamma);
 
+    // Steering the drift. Each is one explicit call, so that a later command queue can carry it.
+    // Paused, a tick runs no pass and the elapsed count stays; everything else still works.
+    void Pause() { m_bPaused = true; }
+    void Resume() { m_bPaused = false; }
+    [[nodiscard]] bool IsPaused() const { return m_bPaused; }
+    // One pass now, with the draws the timer would make, then the elapsed count starts again.
+    // False without a picture.
+    bool Step();
+    // Reads the opened picture again as opening does; the elapsed count, the parameters and the
+    // generator stay. False, with the picture kept, when the file cannot be read any more.
+    bool Revert();
+    // Told that the picture's pixels changed outside a pass (strokes, filters).
+    void MarkChanged() { ++m_nChanges; }
+    // Counts every change of the shown picture: passes, strokes, filters, revert, load, clear.
+    [[nodiscard]] unsigned long long ChangeCount() const { return m_nChanges; }
+
+    // Called after every tick, paused or not, and after a load or clear has replaced the
+    // picture (with its hint); both are for the frame, which records and updates commands.
+    std::function<void()> onTicked;
+    std::function<void(long hint)> onReplaced;
+
     [[nodiscard]] bool HasImage() const;
     [[nodiscard]] CFantaroDoc* GetFantaroDoc() const;
 
@@ -54,6 +75,10 @@ public:
     int m_nShake = 6;
     int m_nSwirl = 0;
     int m_nNoise = 0;
+
+private:
+    bool m_bPaused = false;
+    unsigned long long m_nChanges = 0;
 };
 
 // A client position mapped into the image that is stretched over a client of size w x h.

@@ -7,6 +7,14 @@ namespace fantaro {
 
 inline constexpr unsigned ID_REGISTRY_DELETE = 32772;
 inline constexpr unsigned ID_HELP_CONTENTS = 32774;
+// The animation menu and its toolbar.
+inline constexpr unsigned ID_ANIM_EXPORT = 32780;
+inline constexpr unsigned ID_ANIM_COPY = 32781;
+inline constexpr unsigned ID_ANIM_PAUSE = 32782;
+inline constexpr unsigned ID_ANIM_STEP = 32783;
+inline constexpr unsigned ID_ANIM_REVERT = 32784;
+inline constexpr unsigned ID_ANIM_RECORD = 32785;
+inline constexpr unsigned ID_VIEW_ANIM_BAR = 32786;
 
 inline constexpr const char* kFrameTitle = "Pelidor Fantaro 0.2";  // after the document's title
 inline constexpr const char* kIdleMessage = "レディ";
@@ -25,7 +33,7 @@ struct CommandDef {
     const char* toolbarLabel;         // toolbar button text; nullptr: not on the toolbar
     const char* icon;                 // toolbar icon resource
 };
-inline constexpr std::array<CommandDef, 15> kCommands = {{
+inline constexpr std::array<CommandDef, 22> kCommands = {{
     {ID_FILE_NEW, "新規作成(&N)", {"Ctrl+N"}, "新規にファイルを作成", "新規ファイル", "新規", ":/toolbar/new.svg"},
     {ID_FILE_OPEN, "開く(&O)...", {"Ctrl+O"}, "既存のファイルを開く", "開く", "開く", ":/toolbar/open.svg"},
     {ID_FILE_SAVE, nullptr, {"Ctrl+S"}, nullptr, nullptr, nullptr, nullptr},
@@ -44,7 +52,28 @@ inline constexpr std::array<CommandDef, 15> kCommands = {{
     {ID_REGISTRY_DELETE, "レジストリの削除(&U)", {}, "レジストリの削除", "レジストリ削除", nullptr, nullptr},
     {ID_APP_ABOUT, "バージョン情報 Pelidor Fantaro(&A)...", {}, "プログラム情報、バージョン、著作権を表示します。",
      "バージョン情報", "ﾍﾙﾌﾟ", ":/toolbar/about.svg"},
+    // Added commands: none of their keys is one of the thirteen above, a slider key, Tab or F6.
+    {ID_ANIM_EXPORT, "画像を書き出す(&E)...", {"Ctrl+E"}, "表示中の画像をファイルに書き出す", "画像の書き出し",
+     "書き出し", ":/toolbar/export.svg"},
+    {ID_ANIM_COPY, "クリップボードにコピー(&C)", {"Ctrl+Shift+C"}, "表示中の画像をクリップボードにコピー",
+     "クリップボードにコピー", "コピー", ":/toolbar/copy.svg"},
+    {ID_ANIM_PAUSE, "一時停止(&P)", {"Space", "Pause"}, "アニメーションの 一時停止/再開", "一時停止/再開", "一時停止",
+     ":/toolbar/pause.svg"},
+    {ID_ANIM_STEP, "1回進める(&S)", {"Ctrl+."}, "アニメーションを1回だけ進める", "1回進める", "1回進める",
+     ":/toolbar/step.svg"},
+    {ID_ANIM_REVERT, "元の画像に戻す(&R)", {"Ctrl+R"}, "開いた画像をファイルから読み直す", "元の画像に戻す", "元に戻す",
+     ":/toolbar/revert.svg"},
+    {ID_ANIM_RECORD, "録画開始(&M)...", {"Ctrl+Shift+R"}, "アニメーションをファイルに録画する 開始/停止",
+     "録画開始/録画停止", "録画", ":/toolbar/record.svg"},
+    {ID_VIEW_ANIM_BAR, "アニメーション ツール バー(&A)", {}, "アニメーション ツール バーの 表示/非表示",
+     "アニメーション ツール バーの表示切り替え", nullptr, nullptr},
 }};
+
+// Texts of the added commands that change with their state, and their status-bar panes.
+inline constexpr const char* kRecordStopText = "録画停止(&M)";
+inline constexpr const char* kPausedStatus = "一時停止中";
+inline constexpr const char* kRecordingStatus = "録画中 %1 フレーム %2 秒";
+inline constexpr const char* kRecordingLimits = "録画が速度を制限しています";
 
 [[nodiscard]] constexpr const CommandDef* FindCommand(unsigned id) {
     for (const CommandDef& command : kCommands) {
@@ -56,16 +85,25 @@ inline constexpr std::array<CommandDef, 15> kCommands = {{
 // The menu: pop-ups and the ids of their items; id 0 is a separator.
 struct MenuPopup {
     const char* text;
-    std::array<unsigned, 5> items;
+    std::array<unsigned, 8> items;
     int count;
 };
-inline constexpr std::array<MenuPopup, 3> kMenu = {{
+inline constexpr std::array<MenuPopup, 4> kMenu = {{
     {"ファイル(&F)", {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_APP_EXIT}, 4},
-    {"表示(&V)", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}, 2},
+    {"表示(&V)", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ANIM_BAR}, 3},
+    {"アニメーション(&A)",
+     {ID_ANIM_EXPORT, ID_ANIM_COPY, 0, ID_ANIM_PAUSE, ID_ANIM_STEP, ID_ANIM_REVERT, 0, ID_ANIM_RECORD},
+     8},
     {"ヘルプ(&H)", {ID_HELP_CONTENTS, 0, ID_REGISTRY_DELETE, 0, ID_APP_ABOUT}, 5},
 }};
 
 // The toolbar, left to right; id 0 is a separator.
 inline constexpr std::array<unsigned, 4> kToolbar = {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_APP_ABOUT};
+// The animation toolbar, a second one of its own.
+inline constexpr std::array<unsigned, 8> kAnimationToolbar = {ID_ANIM_EXPORT, ID_ANIM_COPY, 0, ID_ANIM_PAUSE,
+                                                              ID_ANIM_STEP,   ID_ANIM_REVERT, 0, ID_ANIM_RECORD};
+// Commands that need a picture; disabled while there is none.
+inline constexpr std::array<unsigned, 5> kNeedPicture = {ID_ANIM_EXPORT, ID_ANIM_COPY, ID_ANIM_STEP, ID_ANIM_REVERT,
+                                                         ID_ANIM_RECORD};
 
 }  // namespace fantaro

@@ -1,7 +1,9 @@
 #include "frame/MainFrame.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include "canvas/FantaroDoc.h"
 #include "canvas/FantaroView.h"
 #include "frame/Commands.h"
+#include "frame/DriftControls.h"
 #include "panel/SliderView.h"
 #include "panel/qt/SliderForm.h"
 #include "platform/DocTemplate.h"
@@ -43,6 +46,9 @@ CMainFrame::CMainFrame(CFantaroDoc& document, CCmdTarget& app) : m_document(docu
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    m_drift = std::make_unique<CDriftControls>(*this, m_document, *m_canvasView, m_actions, *m_driftPane);
+    // Space pauses, except on a focused button, which it presses.
+    for (QAbstractButton* button : m_sliderForm->findChildren<QAbstractButton*>()) button->installEventFilter(m_drift.get());
     setAcceptDrops(true);
     resize(1100, 760);
     m_document.onTitleChanged = [this] { UpdateTitle(); };
@@ -51,6 +57,7 @@ CMainFrame::CMainFrame(CFantaroDoc& document, CCmdTarget& app) : m_document(docu
 
 CMainFrame::~CMainFrame() {
     m_document.onTitleChanged = nullptr;
+    m_drift.reset();
     // The pane widgets go first: the canvas's host tells its view that the window is gone.
     delete m_splitter;
     m_splitter = nullptr;
@@ -121,7 +128,7 @@ void CMainFrame::CreateActions() {
         addAction(action);  // keys-only commands live on the window itself
         m_actions[id] = action;
     }
-    for (unsigned id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+    for (unsigned id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ANIM_BAR}) {
         m_actions[id]->setCheckable(true);
         m_actions[id]->setChecked(true);
     }
@@ -142,26 +149,39 @@ void CMainFrame::CreateMenus() {
 }
 
 void CMainFrame::CreateToolBar() {
-    m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
-    m_toolBar->setObjectName(QStringLiteral("toolbar"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolBar->setIconSize(QSize(16, 16));
-    m_toolBar->setMovable(true);
-    m_toolBar->setFloatable(true);
-    m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_toolBar = BuildToolBar(QStringLiteral("Toolbar"), QStringLiteral("toolbar"), kToolbar.data(), kToolbar.size());
+    // The View item shows the toolbar's own state, however the toolbar was shown or closed.
+    connect(m_toolBar->toggleViewAction(), &QAction::toggled, m_actions[ID_VIEW_TOOLBAR], &QAction::setChecked);
+    // A row of its own: the main toolbar's row stays as it was, and hiding either bar gives the
+    // canvas its height back.
+    addToolBarBreak(Qt::TopToolBarArea);
+    m_animationBar = BuildToolBar(QString::fromUtf8("アニメーション"), QStringLiteral("animationToolbar"),
+                                  kAnimationToolbar.data(), kAnimationToolbar.size());
+    connect(m_animationBar->toggleViewAction(), &QAction::toggled, m_actions[ID_VIEW_ANIM_BAR], &QAction::setChecked);
+}
+
+QToolBar* CMainFrame::BuildToolBar(const QString& title, const QString& name, const unsigned* ids, size_t count) {
+    auto* bar = new QToolBar(title, this);
+    bar->setObjectName(name);
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setIconSize(QSize(16, 16));
+    bar->setMovable(true);
+    bar->setFloatable(true);
+    bar->setAllowedAreas(Qt::AllToolBarAreas);
     std::vector<QAction*> buttons;
-    for (const unsigned id : kToolbar) {
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned id = ids[i];
         if (id == 0) {
-            m_toolBar->addSeparator();
+            bar->addSeparator();
             continue;
         }
         QAction* action = m_actions[id];
-        m_toolBar->addAction(action);
+        bar->addAction(action);
         buttons.push_back(action);
         // The icon goes on the button, not the action: an icon on the action would widen the
         // menus by an icon column even where it is hidden there. The button takes everything
         // else from the action whenever it changes, so the icon is put back each time.
-        auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action));
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
         const CommandDef* command = FindCommand(id);
         if (button != nullptr && command != nullptr && command->icon != nullptr) {
             const QIcon icon(QString::fromUtf8(command->icon));
@@ -169,18 +189,17 @@ void CMainFrame::CreateToolBar() {
             connect(action, &QAction::changed, button, [button, icon] { button->setIcon(icon); });
         }
     }
-    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    addToolBar(Qt::TopToolBarArea, bar);
 
     // All buttons take the size of the largest, so the labels line up as one row of equals.
     QSize size;
     for (QAction* action : buttons) {
-        if (QWidget* w = m_toolBar->widgetForAction(action)) size = size.expandedTo(w->sizeHint());
+        if (QWidget* w = bar->widgetForAction(action)) size = size.expandedTo(w->sizeHint());
     }
     for (QAction* action : buttons) {
-        if (QWidget* w = m_toolBar->widgetForAction(action)) w->setFixedSize(size);
+        if (QWidget* w = bar->widgetForAction(action)) w->setFixedSize(size);
     }
-    // The View item shows the toolbar's own state, however the toolbar was shown or closed.
-    connect(m_toolBar->toggleViewAction(), &QAction::toggled, m_actions[ID_VIEW_TOOLBAR], &QAction::setChecked);
+    return bar;
 }
 
 void CMainFrame::CreateStatusBar() {
@@ -189,6 +208,12 @@ void CMainFrame::CreateStatusBar() {
     // The idle text sits under the temporary messages, so it shows whenever no prompt does.
     m_messageLabel = new QLabel(QString::fromUtf8(kIdleMessage), m_statusBar);
     m_statusBar->addWidget(m_messageLabel, 1);
+    m_driftPane = new QLabel(m_statusBar);
+    m_driftPane->setObjectName(QStringLiteral("driftPane"));
+    m_driftPane->setFrameShape(QFrame::Panel);
+    m_driftPane->setFrameShadow(QFrame::Sunken);
+    m_statusBar->addPermanentWidget(m_driftPane);
+    m_driftPane->hide();
     const char* texts[] = {"CAP", "NUM", "SCRL"};
     for (size_t i = 0; i < m_indicators.size(); ++i) {
         auto* label = new QLabel(m_statusBar);
@@ -247,6 +272,10 @@ bool CMainFrame::OnCmdMsg(unsigned id) {
             m_toolBar->toggleViewAction()->trigger();
             m_actions[ID_VIEW_TOOLBAR]->setChecked(m_toolBar->toggleViewAction()->isChecked());
             return true;
+        case ID_VIEW_ANIM_BAR:
+            m_animationBar->toggleViewAction()->trigger();
+            m_actions[ID_VIEW_ANIM_BAR]->setChecked(m_animationBar->toggleViewAction()->isChecked());
+            return true;
         case ID_VIEW_STATUS_BAR:
             m_statusBar->setVisible(!m_statusBar->isVisible());
             m_actions[ID_VIEW_STATUS_BAR]->setChecked(m_statusBar->isVisible());
@@ -262,7 +291,7 @@ bool CMainFrame::OnCmdMsg(unsigned id) {
         case ID_EDIT_PASTE:
             return true;  // nothing to edit: the keys do nothing
         default:
-            return false;
+            return m_drift->OnCommand(id);
     }
 }
 
@@ -289,6 +318,12 @@ void CMainFrame::UpdateTitle() {
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Quitting finishes the recording properly.
+    m_drift->FinishRecording();
+    QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {

@@ -24,6 +24,7 @@ class CSliderForm;
 class CSliderView;
 class CView;
 class CViewHost;
+class CDriftControls;
 
 // The main window: menu, accelerators, a dockable toolbar, a status bar, and a splitter with
 // the control panel (250 pixels) on the left and the canvas on the right. It owns both views
@@ -48,6 +49,11 @@ public:
     [[nodiscard]] CSliderForm* SliderForm() const { return m_sliderForm; }
     [[nodiscard]] QSplitter* Splitter() const { return m_splitter; }
     [[nodiscard]] QToolBar* ToolBar() const { return m_toolBar; }
+    [[nodiscard]] QToolBar* AnimationToolBar() const { return m_animationBar; }
+    // The animation menu's commands, their questions and the recording.
+    [[nodiscard]] CDriftControls& Drift() const { return *m_drift; }
+    // The status-bar pane that shows the pause and the recording; hidden while neither is on.
+    [[nodiscard]] QLabel* DriftPane() const { return m_driftPane; }
     [[nodiscard]] QStatusBar* StatusBar() const { return m_statusBar; }
     // The one action of a command, shared by its menu item, keys and toolbar button.
     [[nodiscard]] QAction* CommandAction(unsigned id) const;
@@ -59,12 +65,14 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void OnCreateClient();
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
+    QToolBar* BuildToolBar(const QString& title, const QString& name, const unsigned* ids, size_t count);
     void CreateStatusBar();
     void UpdateTitle();
     void UpdateLockIndicators();
@@ -81,11 +89,15 @@ private:
     QScrollArea* m_panelArea = nullptr;
     CViewHost* m_canvasHost = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QToolBar* m_animationBar = nullptr;
+    QLabel* m_driftPane = nullptr;
     QStatusBar* m_statusBar = nullptr;
     CView* m_pActiveView = nullptr;
     std::map<unsigned, QAction*> m_actions;
     QLabel* m_messageLabel = nullptr;
     std::array<QLabel*, 3> m_indicators{};
+    // After the canvas, so that it ends first: it finishes a recording from the canvas.
+    std::unique_ptr<CDriftControls> m_drift;
 };
 
 }  // namespace fantaro

@@ -29,7 +29,10 @@ void CSliderView::OnHScroll(CSliderCtrl* pScrollBar) {
 }
 
 void CSliderView::OnFilterClicked(Filter filter) {
-    if (CFantaroView* canvas = Canvas()) ApplyFilter(canvas->m_image, filter);
+    if (CFantaroView* canvas = Canvas()) {
+        ApplyFilter(canvas->m_image, filter);
+        canvas->MarkChanged();
+    }
 }
 
 }  // namespace fantaro

@@ -171,7 +171,8 @@ TEST_F(WindowTest, ViewMenuTogglesTheBars) {
         unsigned id;
         QWidget* bar;
     };
-    for (const Case& c : {Case{ID_VIEW_TOOLBAR, Frame().ToolBar()}, Case{ID_VIEW_STATUS_BAR, Frame().StatusBar()}}) {
+    for (const Case& c : {Case{ID_VIEW_TOOLBAR, Frame().ToolBar()}, Case{ID_VIEW_STATUS_BAR, Frame().StatusBar()},
+                          Case{ID_VIEW_ANIM_BAR, Frame().AnimationToolBar()}}) {
         SCOPED_TRACE(c.id);
         QAction* item = MenuItem(c.id);
         ASSERT_NE(item, nullptr);
@@ -233,7 +234,9 @@ TEST_F(WindowTest, MenusShowTheirItemsKeysAndSeparators) {
     }
     const std::vector<std::string> expected = {
         "ファイル(&F): [新規作成(&N)\tCtrl+N] [開く(&O)...\tCtrl+O] [-] [アプリケーションの終了(&X)]",
-        "表示(&V): [ツール バー(&T)] [ステータス バー(&S)]",
+        "表示(&V): [ツール バー(&T)] [ステータス バー(&S)] [アニメーション ツール バー(&A)]",
+        "アニメーション(&A): [画像を書き出す(&E)...\tCtrl+E] [クリップボードにコピー(&C)\tCtrl+Shift+C] [-] "
+        "[一時停止(&P)\tSpace] [1回進める(&S)\tCtrl+.] [元の画像に戻す(&R)\tCtrl+R] [-] [録画開始(&M)...\tCtrl+Shift+R]",
         "ヘルプ(&H): [目次(&C)] [-] [レジストリの削除(&U)] [-] [バージョン情報 Pelidor Fantaro(&A)...]",
     };
     EXPECT_EQ(shown, expected);

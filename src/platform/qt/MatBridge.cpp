@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 namespace fantaro {
 
 namespace {
@@ -147,6 +149,21 @@ QImage StretchedImage(const cv::Mat& image, int w, int h) {
     out.fill(Qt::black);
     StretchToImage(image, out);
     return out;
+}
+
+QImage PictureToImage(const cv::Mat& image) {
+    if (image.empty()) return {};
+    const int step = static_cast<int>(image.step);
+    switch (image.channels()) {
+        case 1: return QImage(image.data, image.cols, image.rows, step, QImage::Format_Grayscale8).copy();
+        case 3: return QImage(image.data, image.cols, image.rows, step, QImage::Format_BGR888).copy();
+        default: {
+            // RGBA8888 is byte-ordered, so this holds on any machine.
+            cv::Mat rgba;
+            cv::cvtColor(image, rgba, cv::COLOR_BGRA2RGBA);
+            return QImage(rgba.data, rgba.cols, rgba.rows, static_cast<int>(rgba.step), QImage::Format_RGBA8888).copy();
+        }
+    }
 }
 
 }  // namespace fantaro

@@ -17,6 +17,11 @@ namespace fantaro {
 // way (figures in docs/performance.md, "Stretch into a 1920x1080 target").
 void StretchToImage(const cv::Mat& image, QImage& target);
 
+// The picture as a QImage of its own size, for the clipboard: a deep copy, grey as grey,
+// colour as colour, alpha kept (not premultiplied). Null for an empty picture.
+// ASSUMPTION: image is 8 bits per channel with 1, 3 or 4 channels.
+[[nodiscard]] QImage PictureToImage(const cv::Mat& image);
+
 // Convenience for tests and tools: the image stretched to a new w x h RGB32 QImage.
 [[nodiscard]] QImage StretchedImage(const cv::Mat& image, int w, int h);
 

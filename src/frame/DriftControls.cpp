@@ -1,0 +1,280 @@
+#include "frame/DriftControls.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "canvas/FantaroDoc.h"
+#include "canvas/FantaroView.h"
+#include "frame/Commands.h"
+#include "frame/PictureExport.h"
+#include "frame/RecordSession.h"
+#include "platform/qt/MatBridge.h"
+
+namespace fantaro {
+
+namespace {
+
+constexpr int kLimitingNoteTicks = 50;
+
+QString Shown(const std::string& path) { return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path))); }
+
+std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+QString ExportPatterns() {
+    QStringList patterns;
+    for (const std::string& ext : ExportExtensions()) patterns << QStringLiteral("*.") + QString::fromStdString(ext);
+    return patterns.join(QLatin1Char(' '));
+}
+
+std::optional<std::string> AskExportPath(QWidget* parent, const std::string& proposed) {
+    QFileDialog dialog(parent, QString::fromUtf8(kExportTitle));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QString::fromUtf8(kExportFilter).arg(ExportPatterns()));
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    // We ask before replacing, about the very file that will be written.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(Shown(proposed));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return Encoded(dialog.selectedFiles().constFirst());
+}
+
+std::optional<CDriftControls::RecordChoice> AskRecordPath(QWidget* parent, const std::string& proposed) {
+    QFileDialog dialog(parent, QString::fromUtf8(kRecordTitle));
+    // Qt's own dialog, since only it takes the size choice below its fields.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(QString::fromUtf8(kRecordFilters).split(QStringLiteral(";;")));
+    dialog.setDefaultSuffix(QStringLiteral("gif"));
+    dialog.selectFile(Shown(proposed));
+    auto* fullSize = new QCheckBox(QString::fromUtf8(kRecordFullSize), &dialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addWidget(fullSize, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return CDriftControls::RecordChoice{Encoded(dialog.selectedFiles().constFirst()), fullSize->isChecked()};
+}
+
+}  // namespace
+
+CDriftControls::CDriftControls(QWidget& window, CFantaroDoc& document, CFantaroView& canvas,
+                               const std::map<unsigned, QAction*>& actions, QLabel& pane)
+    : m_window(window), m_document(document), m_canvas(canvas), m_actions(actions), m_pane(pane) {
+    QWidget* parent = &m_window;
+    askExportPath = [parent](const std::string& proposed) { return AskExportPath(parent, proposed); };
+    askRecordPath = [parent](const std::string& proposed) { return AskRecordPath(parent, proposed); };
+    confirmReplace = [parent](const std::string& path) {
+        const QString text = QString::fromUtf8(kExportReplaceQuestion).arg(Shown(path));
+        return QMessageBox::question(parent, QStringLiteral("Fantaro"), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    reportProblem = [parent](const QString& text) { QMessageBox::warning(parent, QStringLiteral("Fantaro"), text); };
+    m_actions.at(ID_ANIM_PAUSE)->setCheckable(true);
+    m_actions.at(ID_ANIM_RECORD)->setCheckable(true);
+    m_canvas.onTicked = [this] { OnTicked(); };
+    m_canvas.onReplaced = [this](long) {
+        // A new picture, or none: the recording of the old one ends here.
+        FinishRecording();
+        UpdateCommands();
+    };
+    UpdateCommands();
+    UpdateStatus();
+}
+
+CDriftControls::~CDriftControls() {
+    m_canvas.onTicked = nullptr;
+    m_canvas.onReplaced = nullptr;
+    FinishRecording(false);
+}
+
+bool CDriftControls::OnCommand(unsigned id) {
+    switch (id) {
+        case ID_ANIM_EXPORT: Export(); return true;
+        case ID_ANIM_COPY: Copy(); return true;
+        case ID_ANIM_PAUSE: TogglePause(); return true;
+        case ID_ANIM_STEP: Step(); return true;
+        case ID_ANIM_REVERT: Revert(); return true;
+        case ID_ANIM_RECORD: ToggleRecording(); return true;
+        default: return false;
+    }
+}
+
+void CDriftControls::UpdateCommands() {
+    const bool picture = m_canvas.HasImage();
+    for (const unsigned id : kNeedPicture) m_actions.at(id)->setEnabled(picture);
+    m_actions.at(ID_ANIM_REVERT)->setEnabled(picture && !m_document.m_strImagePath.empty());
+    m_actions.at(ID_ANIM_RECORD)->setEnabled(picture || m_recording != nullptr);
+    m_actions.at(ID_ANIM_PAUSE)->setChecked(m_canvas.IsPaused());
+    QAction* record = m_actions.at(ID_ANIM_RECORD);
+    record->setChecked(m_recording != nullptr);
+    const char* text = m_recording ? kRecordStopText : FindCommand(ID_ANIM_RECORD)->text;
+    record->setText(QString::fromUtf8(text));
+}
+
+void CDriftControls::UpdateStatus() {
+    QStringList parts;
+    if (m_canvas.IsPaused()) parts << QString::fromUtf8(kPausedStatus);
+    if (m_recording) {
+        const double seconds = static_cast<double>(m_recording->Ticks()) * ANIMATION_TICK_MS / 1000.0;
+        parts << QString::fromUtf8(kRecordingStatus).arg(m_recording->Frames()).arg(seconds, 0, 'f', 1);
+        if (m_limitingTicks > 0) parts << QString::fromUtf8(kRecordingLimits);
+    }
+    const QString text = parts.join(QStringLiteral("  "));
+    if (m_pane.text() != text) m_pane.setText(text);
+    // Nothing shows, not even an empty pane, for a user who never touches these commands.
+    m_pane.setVisible(!text.isEmpty());
+}
+
+int CDriftControls::IntervalTicks() const { return std::max(1, m_canvas.m_nInterval / ANIMATION_TICK_MS); }
+
+void CDriftControls::Export() {
+    if (!m_canvas.HasImage()) return;
+    // The picture of this moment: the drift goes on while the dialog is open.
+    const cv::Mat picture = m_canvas.m_image.clone();
+    const std::string& opened = m_document.m_strImagePath;
+    std::string proposed = ProposeBeside(opened, m_document.Folders().Current(), "png", Exists);
+    for (;;) {
+        const std::optional<std::string> chosen = askExportPath ? askExportPath(proposed) : std::nullopt;
+        if (!chosen || chosen->empty()) return;
+        switch (CheckExportPath(*chosen, opened)) {
+            case ExportProblem::UnknownType: {
+                QStringList known;
+                for (const std::string& ext : ExportExtensions()) known << QStringLiteral(".") + QString::fromStdString(ext);
+                reportProblem(QString::fromUtf8(kExportUnknownType).arg(Shown(*chosen), known.join(QStringLiteral(", "))));
+                return;
+            }
+            case ExportProblem::OpenedPicture:
+                reportProblem(QString::fromUtf8(kExportOpenedPicture).arg(Shown(*chosen)));
+                return;
+            default: break;
+        }
+        // No: back to the dialog, at the name that was refused.
+        if (Exists(*chosen) && !(confirmReplace && confirmReplace(*chosen))) {
+            proposed = *chosen;
+            continue;
+        }
+        const ExportResult result = ExportPicture(picture, *chosen, opened);
+        if (result.problem != ExportProblem::None) {
+            reportProblem(QString::fromUtf8(kExportFailed).arg(Shown(*chosen), QString::fromStdString(result.detail)));
+        }
+        return;
+    }
+}
+
+void CDriftControls::Copy() {
+    if (!m_canvas.HasImage()) return;
+    QGuiApplication::clipboard()->setImage(PictureToImage(m_canvas.m_image));
+}
+
+void CDriftControls::TogglePause() {
+    if (m_canvas.IsPaused()) {
+        m_canvas.Resume();
+    } else {
+        m_canvas.Pause();
+    }
+    UpdateCommands();
+    UpdateStatus();
+}
+
+void CDriftControls::Step() { m_canvas.Step(); }
+
+void CDriftControls::Revert() {
+    if (!m_canvas.HasImage()) return;
+    if (!m_canvas.Revert()) reportProblem(QString::fromUtf8(kRevertFailed).arg(Shown(m_document.m_strImagePath)));
+}
+
+void CDriftControls::ToggleRecording() {
+    // The button shows the recording, not the click: checked only once one has started.
+    UpdateCommands();
+    if (m_recording) {
+        FinishRecording();
+        return;
+    }
+    if (!m_canvas.HasImage()) return;
+    const std::string& opened = m_document.m_strImagePath;
+    const std::string proposed = ProposeBeside(opened, m_document.Folders().Current(), "gif", Exists);
+    const std::optional<RecordChoice> choice = askRecordPath ? askRecordPath(proposed) : std::nullopt;
+    // The dialog's event loop may have ended the picture meanwhile.
+    UpdateCommands();
+    if (!choice || choice->path.empty() || !m_canvas.HasImage()) return;
+    if (SameFile(choice->path, opened)) {
+        reportProblem(QString::fromUtf8(kExportOpenedPicture).arg(Shown(choice->path)));
+        return;
+    }
+    if (Exists(choice->path) && !(confirmReplace && confirmReplace(choice->path))) return;
+    RecordOptions options;
+    options.fullSize = choice->fullSize;
+    std::string error;
+    m_recording = RecordSession::Start(choice->path, options, m_canvas.m_image, m_canvas.ChangeCount(), error);
+    m_limitingTicks = 0;
+    UpdateCommands();
+    UpdateStatus();
+    if (!m_recording) reportProblem(QString::fromUtf8(kRecordFailed).arg(Shown(choice->path), QString::fromStdString(error)));
+}
+
+void CDriftControls::OnTicked() {
+    if (m_recording) {
+        const RecordSession::TickResult result =
+            m_recording->Tick(m_canvas.m_image, m_canvas.ChangeCount(), m_canvas.IsPaused());
+        // Held for a second, so that the note can be read rather than flicker.
+        m_limitingTicks = result.waited ? kLimitingNoteTicks : std::max(0, m_limitingTicks - 1);
+        if (!result.ok) {
+            // The recording stops; the drift goes on.
+            const std::string path = m_recording->Path();
+            const std::string error = m_recording->Error();
+            m_recording.reset();  // removes the temporary
+            m_limitingTicks = 0;
+            UpdateCommands();
+            UpdateStatus();
+            reportProblem(QString::fromUtf8(kRecordFailed).arg(Shown(path), QString::fromStdString(error)));
+            return;
+        }
+    }
+    UpdateStatus();
+}
+
+void CDriftControls::FinishRecording(bool report) {
+    if (!m_recording) return;
+    std::unique_ptr<RecordSession> session = std::move(m_recording);
+    const std::string path = session->Path();
+    const std::string error = session->Finish(IntervalTicks());
+    session.reset();
+    m_limitingTicks = 0;
+    if (!report) return;
+    UpdateCommands();
+    UpdateStatus();
+    if (!error.empty()) reportProblem(QString::fromUtf8(kRecordFailed).arg(Shown(path), QString::fromStdString(error)));
+}
+
+bool CDriftControls::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && qobject_cast<QAbstractButton*>(watched) != nullptr) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            // The button takes the key: Space presses it, as everywhere on the desktop.
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace fantaro

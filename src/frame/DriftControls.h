@@ -1,0 +1,89 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QLabel;
+class QWidget;
+
+namespace fantaro {
+
+class CFantaroDoc;
+class CFantaroView;
+class RecordSession;
+
+// Texts of the animation commands' questions and answers; %1 is a file name.
+inline constexpr const char* kExportTitle = "画像の書き出し";
+inline constexpr const char* kRecordTitle = "録画";
+inline constexpr const char* kExportFilter = "画像ファイル (%1)";
+inline constexpr const char* kExportReplaceQuestion = "%1 は既に存在します。\n置き換えますか?";
+inline constexpr const char* kExportUnknownType = "%1 には書き出せません。\n拡張子を %2 のどれかにしてください。";
+inline constexpr const char* kExportOpenedPicture = "%1 は開いている画像なので、上書きできません。\n別の名前を指定してください。";
+inline constexpr const char* kExportFailed = "%1 を書き出せませんでした。\n%2";
+inline constexpr const char* kRevertFailed = "%1 を読み込めませんでした。\n画像はそのままです。";
+inline constexpr const char* kRecordFilters =
+    "GIF アニメーション (*.gif);;WebP アニメーション (*.webp);;APNG (*.apng *.png);;MP4 動画 (*.mp4)";
+inline constexpr const char* kRecordFullSize = "元の大きさのまま録画する(&F)";
+inline constexpr const char* kRecordFailed = "%1 に録画できませんでした。録画を停止します。\n%2";
+
+// The animation menu's commands on the canvas: export, copy, pause, step, revert and
+// recording, with their enabled and checked states and the status-bar pane that shows the
+// pause and the recording. The questions go through the functions below, so that tests can
+// answer them; they start as the real dialogs. The frame owns it and ends it before the canvas.
+class CDriftControls : public QObject {
+    Q_OBJECT
+public:
+    CDriftControls(QWidget& window, CFantaroDoc& document, CFantaroView& canvas,
+                   const std::map<unsigned, QAction*>& actions, QLabel& pane);
+    ~CDriftControls() override;
+
+    // True when id is one of the animation commands.
+    bool OnCommand(unsigned id);
+    // Enabled and checked states from the canvas.
+    void UpdateCommands();
+    // Finishes a running recording: stop, New, Open, a drop, quitting. report false: no
+    // message box about a failure (the window is going).
+    void FinishRecording(bool report = true);
+    [[nodiscard]] const RecordSession* Recording() const { return m_recording.get(); }
+    // Space presses a focused button instead of pausing: install on each such button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The save dialog: the proposed path in, the chosen one out; nullopt on cancel.
+    std::function<std::optional<std::string>(const std::string& proposed)> askExportPath;
+    // Before an existing file is replaced, with the exact path that would be written.
+    std::function<bool(const std::string& path)> confirmReplace;
+    struct RecordChoice {
+        std::string path;
+        bool fullSize = false;
+    };
+    std::function<std::optional<RecordChoice>(const std::string& proposed)> askRecordPath;
+    // A failure, in the words shown to the user.
+    std::function<void(const QString& text)> reportProblem;
+
+private:
+    void Export();
+    void Copy();
+    void TogglePause();
+    void Step();
+    void Revert();
+    void ToggleRecording();
+    void OnTicked();
+    void UpdateStatus();
+    [[nodiscard]] int IntervalTicks() const;
+
+    QWidget& m_window;
+    CFantaroDoc& m_document;
+    CFantaroView& m_canvas;
+    std::map<unsigned, QAction*> m_actions;
+    QLabel& m_pane;
+    std::unique_ptr<RecordSession> m_recording;
+    int m_limitingTicks = 0;  // the encoder held a tick back this recently: the pane says so
+};
+
+}  // namespace fantaro

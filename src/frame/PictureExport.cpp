@@ -1,0 +1,98 @@
+#include "frame/PictureExport.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace fantaro {
+
+namespace {
+
+std::string LowerExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    // A name not written yet is only the same file when both names resolve alike.
+    const auto ca = std::filesystem::weakly_canonical(a, error);
+    if (error) return false;
+    const auto cb = std::filesystem::weakly_canonical(b, error);
+    return !error && ca == cb;
+}
+
+ExportProblem CheckExportPath(const std::string& path, const std::string& opened) {
+    const std::string ext = LowerExtension(path);
+    const std::vector<std::string>& known = ExportExtensions();
+    if (std::find(known.begin(), known.end(), ext) == known.end()) return ExportProblem::UnknownType;
+    if (SameFile(path, opened)) return ExportProblem::OpenedPicture;
+    return ExportProblem::None;
+}
+
+const std::vector<std::string>& ExportExtensions() {
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> found;
+        for (const char* ext : {"png", "jpg", "jpeg", "bmp", "webp", "tif", "tiff"}) {
+            if (cv::haveImageWriter(std::string(".") + ext)) found.emplace_back(ext);
+        }
+        return found;
+    }();
+    return extensions;
+}
+
+std::string ProposeBeside(const std::string& opened, const std::string& folder, const std::string& ext,
+                          const std::function<bool(const std::string&)>& exists) {
+    const std::filesystem::path base(opened);
+    const std::filesystem::path dir = opened.empty() ? std::filesystem::path(folder) : base.parent_path();
+    const std::string stem = opened.empty() ? std::string("picture") : base.stem().string();
+    for (int n = 1;; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", n);
+        const std::string candidate = (dir / (stem + "-fantaro-" + number + "." + ext)).string();
+        if (!exists(candidate) && !SameFile(candidate, opened)) return candidate;
+    }
+}
+
+ExportResult ExportPicture(const cv::Mat& picture, const std::string& path, const std::string& opened) {
+    if (const ExportProblem problem = CheckExportPath(path, opened); problem != ExportProblem::None) return {problem, {}};
+    const std::string ext = LowerExtension(path);
+
+    cv::Mat out = picture;
+    // JPEG has no alpha, and BMP's is one that readers ignore (OpenCV's included): colour only.
+    if ((ext == "jpg" || ext == "jpeg" || ext == "bmp") && picture.channels() == 4) {
+        cv::cvtColor(picture, out, cv::COLOR_BGRA2BGR);
+    }
+    std::vector<uchar> bytes;
+    try {
+        if (!cv::imencode("." + ext, out, bytes)) return {ExportProblem::WriteFailed, "encoder refused the picture"};
+    } catch (const cv::Exception& e) {
+        return {ExportProblem::WriteFailed, e.what()};
+    }
+    // QSaveFile writes a temporary beside the name and renames it only when all went well.
+    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.open(QIODevice::WriteOnly)) return {ExportProblem::WriteFailed, file.errorString().toStdString()};
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
+        const std::string why = file.errorString().toStdString();
+        file.cancelWriting();
+        return {ExportProblem::WriteFailed, why};
+    }
+    if (!file.commit()) return {ExportProblem::WriteFailed, file.errorString().toStdString()};
+    return {};
+}
+
+}  // namespace fantaro

@@ -1,0 +1,214 @@
+// Export and copy of the canvas picture: what is written, under which name, what is asked, and
+// that a failure leaves nothing behind.
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "AppFixture.h"
+#include "Input.h"
+#include "canvas/FantaroDoc.h"
+#include "canvas/FantaroView.h"
+#include "frame/Commands.h"
+#include "frame/DriftControls.h"
+#include "frame/MainFrame.h"
+#include "frame/PictureExport.h"
+
+namespace fantaro {
+namespace {
+
+using test::AppTest;
+using test::PatternImage;
+using test::SameBytes;
+namespace fs = std::filesystem;
+
+using ExportTest = AppTest;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> Listing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// PNG keeps every byte of the drifted picture, with or without alpha and in grey; the dialog
+// is offered a new name beside the picture, and the picture itself is never touched.
+TEST_F(ExportTest, PngKeepsThePictureExactly) {
+    for (const int channels : {1, 3, 4}) {
+        SCOPED_TRACE(channels);
+        const std::string name = "photo" + std::to_string(channels) + ".png";
+        const std::string picture = WritePicture(name, PatternImage(9, 13, channels));
+        const std::string bytes = ReadFile(picture);
+        ASSERT_TRUE(Start({picture}));
+        Canvas().m_nNoise = 400;
+        Canvas().Step();
+        std::string proposed;
+        Frame().Drift().askExportPath = [&](const std::string& p) -> std::optional<std::string> {
+            proposed = p;
+            return p;
+        };
+        test::KeyClick(&Frame(), Qt::Key_E, Qt::ControlModifier);
+        EXPECT_EQ(proposed, m_dir.File("photo" + std::to_string(channels) + "-fantaro-001.png"));
+        const cv::Mat written = cv::imread(proposed, cv::IMREAD_UNCHANGED);
+        EXPECT_TRUE(SameBytes(written, Canvas().m_image));
+        EXPECT_EQ(ReadFile(picture), bytes);
+        Stop();
+    }
+}
+
+// Other formats by extension, alpha where they have it; JPEG within its loss.
+TEST_F(ExportTest, FormatsByExtension) {
+    const cv::Mat picture = PatternImage(16, 16, 4);
+    ASSERT_TRUE(Start({WritePicture("p.png", picture)}));
+    for (const std::string& ext : ExportExtensions()) {
+        SCOPED_TRACE(ext);
+        const std::string path = m_dir.File("out." + ext);
+        Frame().Drift().askExportPath = [&](const std::string&) { return std::optional<std::string>(path); };
+        TriggerMenuItem(ID_ANIM_EXPORT);
+        const cv::Mat back = cv::imread(path, cv::IMREAD_UNCHANGED);
+        ASSERT_FALSE(back.empty());
+        EXPECT_EQ(back.depth(), CV_8U);
+        // JPEG and BMP (whose alpha readers ignore) get colour only; WebP is written lossy.
+        const bool alpha = ext != "jpg" && ext != "jpeg" && ext != "bmp";
+        EXPECT_EQ(back.channels(), alpha ? 4 : 3);
+        if (ext == "png" || ext == "tif" || ext == "tiff") {
+            EXPECT_TRUE(SameBytes(back, picture));
+        }
+    }
+}
+
+// The proposed name counts up past every name that exists, and never names the picture.
+TEST_F(ExportTest, ProposedNameCountsUp) {
+    const std::string picture = WritePicture("tree.png", PatternImage(4, 4, 3));
+    std::ofstream(m_dir.File("tree-fantaro-001.png")) << "x";
+    std::ofstream(m_dir.File("tree-fantaro-002.png")) << "x";
+    ASSERT_TRUE(Start({picture}));
+    std::string proposed;
+    Frame().Drift().askExportPath = [&](const std::string& p) {
+        proposed = p;
+        return std::optional<std::string>();
+    };
+    TriggerMenuItem(ID_ANIM_EXPORT);
+    EXPECT_EQ(proposed, m_dir.File("tree-fantaro-003.png"));
+}
+
+// An existing file is replaced only after a yes to a question about that very file; a no goes
+// back to the dialog and writes nothing.
+TEST_F(ExportTest, ReplacingAsksAboutTheFileWritten) {
+    ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(6, 6, 3))}));
+    const std::string target = m_dir.File("existing.png");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        std::ofstream(target) << "old";
+        std::vector<std::string> asked;
+        int dialogs = 0;
+        Frame().Drift().askExportPath = [&](const std::string&) {
+            return ++dialogs == 1 ? std::optional<std::string>(target) : std::nullopt;
+        };
+        Frame().Drift().confirmReplace = [&](const std::string& path) {
+            asked.push_back(path);
+            return yes;
+        };
+        TriggerMenuItem(ID_ANIM_EXPORT);
+        EXPECT_EQ(asked, std::vector<std::string>{target});
+        EXPECT_EQ(dialogs, yes ? 1 : 2);
+        if (yes) {
+            EXPECT_TRUE(SameBytes(cv::imread(target, cv::IMREAD_UNCHANGED), Canvas().m_image));
+        } else {
+            EXPECT_EQ(ReadFile(target), "old");
+        }
+    }
+}
+
+// Each failure is told, names the file, leaves no file (not even a temporary) and the drift
+// goes on; the opened picture is never written.
+TEST_F(ExportTest, FailuresLeaveNothingAndTheDriftGoesOn) {
+    const std::string picture = WritePicture("p.png", PatternImage(32, 32, 3));
+    const std::string bytes = ReadFile(picture);
+    std::ofstream(m_dir.File("plain.txt")) << "not a folder";
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"unknown extension", m_dir.File("out.xyz")},
+        {"no extension", m_dir.File("out")},
+        {"missing folder", m_dir.File("missing/out.png")},
+        {"a file as folder", m_dir.File("plain.txt/out.png")},
+        {"the opened picture", picture},
+    };
+    ASSERT_TRUE(Start({picture}));
+    Canvas().m_nNoise = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::set<std::string> before = Listing(m_dir.Path());
+        std::vector<QString> told;
+        Frame().Drift().askExportPath = [&](const std::string&) { return std::optional<std::string>(c.path); };
+        Frame().Drift().confirmReplace = [](const std::string&) { return true; };
+        Frame().Drift().reportProblem = [&](const QString& text) { told.push_back(text); };
+        TriggerMenuItem(ID_ANIM_EXPORT);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0].contains(QString::fromStdString(c.path))) << told[0].toStdString();
+        EXPECT_EQ(Listing(m_dir.Path()), before);
+        EXPECT_EQ(ReadFile(picture), bytes);
+        const cv::Mat now = Canvas().m_image.clone();
+        Canvas().Step();
+        EXPECT_FALSE(SameBytes(Canvas().m_image, now));
+    }
+}
+
+// A disk that fills up mid-write (a file-size limit here): told, and no file or temporary left.
+TEST_F(ExportTest, FullDiskLeavesNothing) {
+    cv::Mat noise(128, 128, CV_8UC3);
+    cv::randu(noise, 0, 256);  // does not compress: far larger than the limit below
+    const std::string picture = WritePicture("p.png", noise);
+    ASSERT_TRUE(Start({picture}));
+    const std::string target = m_dir.File("out.png");
+    std::vector<QString> told;
+    Frame().Drift().askExportPath = [&](const std::string&) { return std::optional<std::string>(target); };
+    Frame().Drift().reportProblem = [&](const QString& text) { told.push_back(text); };
+    const std::set<std::string> before = Listing(m_dir.Path());
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TriggerMenuItem(ID_ANIM_EXPORT);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].contains(QString::fromStdString(target))) << told[0].toStdString();
+    EXPECT_EQ(Listing(m_dir.Path()), before);
+}
+
+// The clipboard gets the picture as an image, alpha kept.
+TEST_F(ExportTest, CopyPutsThePictureOnTheClipboard) {
+    cv::Mat picture(2, 3, CV_8UC4, cv::Scalar(10, 20, 30, 40));
+    picture.at<cv::Vec4b>(1, 2) = cv::Vec4b(200, 100, 50, 255);
+    ASSERT_TRUE(Start({WritePicture("p.png", picture)}));
+    test::KeyClick(&Frame(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QImage image = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(image.size(), QSize(3, 2));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(30, 20, 10, 40));
+    EXPECT_EQ(image.pixelColor(2, 1), QColor(50, 100, 200, 255));
+}
+
+}  // namespace
+}  // namespace fantaro

@@ -1,0 +1,244 @@
+// Recording from the window: frames at the ticks where the picture changed, durations in
+// logical time, paused time capped, the file finished by stop, New, Open and quitting, and a
+// failure that stops the recording while the drift goes on.
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include <opencv2/imgproc.hpp>
+
+#include "AppFixture.h"
+#include "Decode.h"
+#include "Input.h"
+#include "canvas/FantaroDoc.h"
+#include "canvas/FantaroView.h"
+#include "frame/Commands.h"
+#include "frame/DriftControls.h"
+#include "frame/MainFrame.h"
+#include "frame/RecordSession.h"
+#include "panel/qt/SliderForm.h"
+#include "platform/qt/ViewHost.h"
+
+namespace fantaro {
+namespace {
+
+using test::AppTest;
+using test::PatternImage;
+using test::SameBytes;
+namespace fs = std::filesystem;
+
+class RecordWindowTest : public AppTest {
+protected:
+    // Answers the record dialog with path; collects what the user would be told.
+    void AnswerWith(const std::string& path, bool fullSize = false) {
+        Frame().Drift().askRecordPath = [path, fullSize](const std::string&) {
+            return std::optional<CDriftControls::RecordChoice>(CDriftControls::RecordChoice{path, fullSize});
+        };
+        Frame().Drift().reportProblem = [this](const QString& text) { m_told.push_back(text); };
+    }
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) Canvas().OnTimer(ANIMATION_TIMER_ID);
+    }
+    [[nodiscard]] std::set<std::string> Listing() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir.Path())) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::vector<QString> m_told;
+};
+
+// A pass, a stroke, a filter after a long pause: one frame each, lasting the ticks until the
+// next, the pause counted as two seconds at most, the last frame as long as the one before.
+TEST_F(RecordWindowTest, FramesAtChangesInLogicalTime) {
+    const cv::Mat start = PatternImage(40, 60, 3);
+    for (const char* ext : {"gif", "apng"}) {
+        SCOPED_TRACE(ext);
+        ASSERT_TRUE(Start({WritePicture("p.png", start)}));
+        const std::string path = m_dir.File(std::string("drift.") + ext);
+        AnswerWith(path);
+        Canvas().m_nInterval = 3 * ANIMATION_TICK_MS;
+        Canvas().m_nNoise = 500;
+        test::KeyClick(&Frame(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_NE(Frame().Drift().Recording(), nullptr);
+        EXPECT_TRUE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
+        EXPECT_EQ(Frame().CommandAction(ID_ANIM_RECORD)->text().toStdString(), "録画停止(&M)");
+
+        Tick(3);  // a pass at the third tick
+        test::MousePress(&Host(), QPoint(5, 5));
+        test::MouseMove(&Host(), QPoint(Host().width() / 2, Host().height() / 2));
+        test::MouseRelease(&Host(), QPoint(Host().width() / 2, Host().height() / 2));
+        Tick(1);
+        TriggerMenuItem(ID_ANIM_PAUSE);
+        Tick(150);
+        test::Click(Panel().Button(3));
+        Tick(1);
+        TriggerMenuItem(ID_ANIM_PAUSE);
+        // Ticks this fast may also find the encoder behind, which the pane then says too.
+        EXPECT_TRUE(Frame().DriftPane()->text().startsWith(QString::fromUtf8("録画中 4 フレーム 2.1 秒")))
+            << Frame().DriftPane()->text().toStdString();
+        const cv::Mat last = Canvas().m_image.clone();
+        TriggerMenuItem(ID_ANIM_RECORD);
+        EXPECT_EQ(Frame().Drift().Recording(), nullptr);
+        EXPECT_FALSE(Frame().DriftPane()->isVisibleTo(&Frame()));
+        EXPECT_TRUE(m_told.empty());
+
+        const test::Animation animation = test::Decode(path);
+        ASSERT_TRUE(animation.error.empty()) << animation.error;
+        EXPECT_EQ(animation.durationsMs, (std::vector<int>{60, 20, 2000, 2000}));
+        ASSERT_EQ(animation.frames.size(), 4u);
+        EXPECT_EQ(animation.frames[0].size(), start.size());
+        if (std::string(ext) == "apng") {
+            cv::Mat first, final;
+            cv::cvtColor(start, first, cv::COLOR_BGR2BGRA);
+            cv::cvtColor(last, final, cv::COLOR_BGR2BGRA);
+            EXPECT_TRUE(SameBytes(animation.frames[0], first));
+            EXPECT_TRUE(SameBytes(animation.frames[3], final));
+        }
+        Stop();
+    }
+}
+
+// The dialog's choice: capped at 1080 pixels on the longest side by default, or full size.
+TEST_F(RecordWindowTest, FullSizeIsTheDialogsChoice) {
+    const std::string picture = WritePicture("wide.png", PatternImage(40, 1200, 3));
+    for (const bool fullSize : {false, true}) {
+        SCOPED_TRACE(fullSize ? "full size" : "capped");
+        ASSERT_TRUE(Start({picture}));
+        const std::string path = m_dir.File(fullSize ? "full.apng" : "capped.apng");
+        AnswerWith(path, fullSize);
+        TriggerMenuItem(ID_ANIM_RECORD);
+        Canvas().Step();
+        Tick(1);
+        TriggerMenuItem(ID_ANIM_RECORD);
+        const test::Animation animation = test::Decode(path);
+        ASSERT_TRUE(animation.error.empty()) << animation.error;
+        ASSERT_EQ(animation.frames.size(), 2u);
+        EXPECT_EQ(animation.frames[0].size(), fullSize ? cv::Size(1200, 40) : cv::Size(1080, 36));
+        Stop();
+    }
+}
+
+// New, Open, a drop and quitting each finish the file properly.
+TEST_F(RecordWindowTest, NewOpenDropAndQuitFinishTheFile) {
+    const std::string picture = WritePicture("p.png", PatternImage(20, 30, 3));
+    const std::string other = WritePicture("q.png", PatternImage(30, 20, 3));  // the same one only activates
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"new", [this] { TriggerMenuItem(ID_FILE_NEW); }},
+        {"open", [&] { App().OpenDocumentFile(other); }},
+        {"drop", [&] { Frame().openDroppedFile(other); }},
+        {"quit", [this] { TriggerMenuItem(ID_APP_EXIT); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Start({picture}));
+        const std::string path = m_dir.File(std::string(c.name) + ".apng");
+        AnswerWith(path);
+        TriggerMenuItem(ID_ANIM_RECORD);
+        Canvas().m_nNoise = 500;
+        Canvas().Step();
+        Tick(2);
+        c.act();
+        Freeze();
+        EXPECT_EQ(Frame().Drift().Recording(), nullptr);
+        EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
+        const test::Animation animation = test::Decode(path);
+        ASSERT_TRUE(animation.error.empty()) << animation.error;
+        EXPECT_EQ(animation.frames.size(), 2u);
+        EXPECT_TRUE(m_told.empty());
+        Stop();
+    }
+}
+
+// A folder that cannot be written: told with the file's name, no recording, the drift goes on.
+TEST_F(RecordWindowTest, UnwritableFolderIsToldAndTheDriftGoesOn) {
+    ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(20, 30, 3))}));
+    const std::string path = m_dir.File("missing/drift.gif");
+    AnswerWith(path);
+    const std::set<std::string> before = Listing();
+    TriggerMenuItem(ID_ANIM_RECORD);
+    ASSERT_EQ(m_told.size(), 1u);
+    EXPECT_TRUE(m_told[0].contains(QString::fromStdString(path))) << m_told[0].toStdString();
+    EXPECT_EQ(Frame().Drift().Recording(), nullptr);
+    EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
+    EXPECT_EQ(Listing(), before);
+    // Nor while the question is open, or after it was cancelled.
+    bool checkedWhileAsked = true;
+    Frame().Drift().askRecordPath = [&](const std::string&) {
+        checkedWhileAsked = Frame().CommandAction(ID_ANIM_RECORD)->isChecked();
+        return std::optional<CDriftControls::RecordChoice>();
+    };
+    TriggerMenuItem(ID_ANIM_RECORD);
+    EXPECT_FALSE(checkedWhileAsked);
+    EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
+    Canvas().m_nInterval = ANIMATION_TICK_MS;
+    Canvas().m_nNoise = 500;
+    const cv::Mat now = Canvas().m_image.clone();
+    Tick(1);
+    EXPECT_FALSE(SameBytes(Canvas().m_image, now));
+}
+
+// The encoder failing mid-way (here: the picture, read again, has another size) stops the
+// recording with a message, leaves no file, and the drift goes on.
+TEST_F(RecordWindowTest, FailureDuringTheRecordingStopsIt) {
+    const std::string picture = WritePicture("p.png", PatternImage(20, 30, 3));
+    ASSERT_TRUE(Start({picture}));
+    const std::string path = m_dir.File("drift.gif");
+    AnswerWith(path);
+    TriggerMenuItem(ID_ANIM_RECORD);
+    ASSERT_NE(Frame().Drift().Recording(), nullptr);
+    WritePicture("p.png", PatternImage(24, 30, 3));
+    TriggerMenuItem(ID_ANIM_REVERT);
+    const QDeadlineTimer deadline(10000);
+    while (m_told.empty() && !deadline.hasExpired()) {
+        Tick(1);
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(m_told.size(), 1u);
+    EXPECT_TRUE(m_told[0].contains(QString::fromStdString(path))) << m_told[0].toStdString();
+    EXPECT_EQ(Frame().Drift().Recording(), nullptr);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(Listing(), (std::set<std::string>{"p.png"}));
+    const cv::Mat now = Canvas().m_image.clone();
+    Canvas().m_nNoise = 500;
+    Canvas().Step();
+    EXPECT_FALSE(SameBytes(Canvas().m_image, now));
+}
+
+// Logical time on its own: paused ticks add at most two seconds to a frame, a change at every
+// tick gives one-tick frames.
+TEST(RecordSessionTest, PausedTimeIsCapped) {
+    test::TempDir dir;
+    const cv::Mat picture = PatternImage(8, 8, 3);
+    std::string error;
+    const std::string path = dir.File("s.apng");
+    auto session = RecordSession::Start(path, RecordOptions{}, picture, 0, error);
+    ASSERT_NE(session, nullptr) << error;
+    unsigned long long changes = 0;
+    const struct {
+        int ticks;
+        bool paused;
+    } spans[] = {{1, false}, {1, false}, {250, true}, {99, true}, {5, false}};
+    for (const auto& span : spans) {
+        for (int i = 0; i < span.ticks - 1; ++i) ASSERT_TRUE(session->Tick(picture, changes, span.paused).ok);
+        ASSERT_TRUE(session->Tick(picture, ++changes, span.paused).ok);
+    }
+    ASSERT_EQ(session->Finish(7), "");
+    const test::Animation animation = test::Decode(path);
+    ASSERT_TRUE(animation.error.empty()) << animation.error;
+    EXPECT_EQ(animation.durationsMs, (std::vector<int>{20, 20, 2000, 1980, 100, 100}));
+}
+
+}  // namespace
+}  // namespace fantaro
