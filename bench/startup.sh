@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-program timings of the real window under Xvfb: launch to the window's first paint,
 # launch to the picture on screen, and the last window closing to the process ending.
 #   bench/startup.sh [-n RUNS] [-b BUILD_DIR] [PICTURE ...]     (no picture: the welcome page)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source file under src/ includes a header of another room (folder) outside the
 # edges that docs/architecture.md allows, or when those edges form a cycle.
 #   cmake -DSOURCE_DIR=<checkout> -P cmake/CheckIncludes.cmake

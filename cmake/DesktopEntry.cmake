@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop entry that the program writes for itself at start, for a given executable path, so
 # that the installed copy carries the same entry under the same id (fantaro.desktop). The entry
 # check test holds it against the program's own text. Version is 1.4: desktop-file-validate

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts where (FHS, under CMAKE_INSTALL_PREFIX), and the Debian package
 # that `cpack -G DEB` builds from the same rules. Only files the installed program uses go in:
 # the sample picture stays out, since only scripts/run.sh opens it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of what gets installed: the validators the desktop's own tools apply, the packaged
 # entry against the program's own, and the Debian package's contents.
 find_program(FANTARO_DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
@@ -34,9 +35,8 @@ if(FANTARO_BUILD_GUI)
   set_tests_properties(packaging.deb PROPERTIES RUN_SERIAL ON TIMEOUT 300)
 endif()
 
-# Every source file carries the licence header. Off until the headers are in; then turn it on
-# with -DFANTARO_CHECK_SPDX=ON (or make ON the default).
-option(FANTARO_CHECK_SPDX "Check that every source file has its SPDX licence header" OFF)
+# Every source file carries the licence header.
+option(FANTARO_CHECK_SPDX "Check that every source file has its SPDX licence header" ON)
 if(FANTARO_CHECK_SPDX)
   add_test(NAME packaging.spdx_headers COMMAND ${CMAKE_SOURCE_DIR}/scripts/spdx-check
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders a grid of pictures and steps with fantaro-render and prints one line per run:
 # the arguments, the exit status, the stderr text and the output's checksum. Two builds that
 # print the same lines render the same bytes:

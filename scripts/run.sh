@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and starts Fantaro on the bundled sample picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the software-centre screenshots from the real program under a virtual display:
 #   docs/screenshots/welcome.png    a start without a picture
 #   docs/screenshots/drifting.png   the sample picture after some seconds of drift

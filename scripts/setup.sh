@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs whatever of Fantaro's build and run dependencies is missing (Debian 12 packages only),
 # then configures and builds into ./build. Safe to run again: installed packages are skipped.
 set -euo pipefail

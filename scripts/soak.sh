@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Drives the real window under Xvfb for N minutes: random strokes, clicks on the panel (filter
 # buttons and sliders), slider keys, opens through the open dialog (now and then a picture bomb,
 # which must be refused), and window resizes. Samples the program's resident memory every 10 s

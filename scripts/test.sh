@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and runs every test three ways: the release build (build), the whole suite
 # again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), and the libFuzzer
 # targets over their seed corpus plus a bounded fuzz (build-fuzz, clang). Widget tests use Qt's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's one-shot filters on a camera-sized picture.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The animation pass and each of its steps on camera-sized and large pictures, next to the
 // plain one-draw-at-a-time pass that the tests use as their oracle.
 #include <benchmark/benchmark.h>

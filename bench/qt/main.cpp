@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widgets need an application object; offscreen, so the figures don't depend on a display.
 #include <benchmark/benchmark.h>
 

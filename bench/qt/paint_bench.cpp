@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one paint of the canvas costs: the stretch from picture to client-sized buffer, the
 // whole widget paint, and a timer tick with the paint that follows it.
 #include <benchmark/benchmark.h>

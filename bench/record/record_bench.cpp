@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording: encoder throughput per format, and the cost a recorded tick adds on the caller's
 // thread (the copy into the queue).
 #include <benchmark/benchmark.h>

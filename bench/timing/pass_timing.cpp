@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the pass on every path this processor can run, next to the plain one-draw-at-a-time pass,
 // taking turns round after round and keeping each one's fastest round. On a shared machine the
 // fastest round is the least disturbed one, and taking turns puts every path under the same

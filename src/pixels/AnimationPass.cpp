@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The swirl and noise steps of the animation pass, and the pass itself. The shake step has its
 // own file.
 #include "pixels/AnimationPass.h"

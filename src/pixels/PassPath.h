@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which instruction set the animation pass runs on. Every path gives the same pixels and draws;
 // the choice is made once from the processor's features, and tests and benchmarks may force one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small pieces shared by the steps of the animation pass. Internal to src/canvas. Internal
 // linkage too: files built for different instruction sets include this, and must not share

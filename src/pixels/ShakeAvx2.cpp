@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shake's draws and hit marks, and the noise's draws, sixteen entries per instruction.
 // Built with -mavx2 (CMakeLists.txt); run only where PassPath.h says the processor has AVX2.
 #include "pixels/PassWide.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shake's draws and hit marks, and the noise's draws, with AVX-512's masks.
 // Built with -mavx512f -mavx512bw -mavx512vl (CMakeLists.txt); run only where PassPath.h says
 // the processor has them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shake step of the animation pass. It must leave exactly the pixels and draws of this loop
 // (the tests keep it as their oracle, tests/support/ReferencePass.cpp):
 //

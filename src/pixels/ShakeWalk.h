@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The shake's walk and replay, written once for every instruction set: each path's file
 // includes this with its own `Isa` (how to move the draws on and mark the hits) and its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The vector paths use SSE2, which every x86-64 processor has; elsewhere, or when the build
 // defines FANTARO_NO_SIMD (to check the portable paths against the same tests), plain C++ runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OUTPUT is written whole, through an unnamed file where the file system has them and through a
 // named temporary where it does not: the same picture and permissions either way, and nothing
 // left beside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renderer refuses picture bombs by their header, in one line and with status 3, and tells
 // running out of memory apart from an unreadable file.
 #include <gtest/gtest.h>

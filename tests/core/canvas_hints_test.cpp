@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the canvas does with the document's hints: load, clear, repaint.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas's tick: when a pass runs, and what every tick does regardless.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The roads into the document: the framework's New and open, File > Open with its remembered
 // folder, and Ctrl+S, which must never write over a picture.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Behaviour of the shake, swirl and noise steps on small pictures, with the draws worked out
 // by hand from the generator's sequence (state 1 gives 41, 18467, 6334, 26500, 19169, ...).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five one-shot filters: values worked out by hand, and the canvas buffer they must keep.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a picture into the canvas format: 8 bits per channel, 1, 3 or 4 channels, continuous;
 // anything unreadable gives an empty matrix.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ApplyLookup maps every byte through the table, whatever path a picture's size takes.
 #include <gtest/gtest.h>
 

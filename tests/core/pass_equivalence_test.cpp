@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast pass against the plain one: same pixels, same generator state, pass after pass.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture bombs: the header is read through the codec libraries and a picture whose buffers
 // would outgrow the pixel budget is refused before anything the size of it is allocated. The
 // seed pictures of the fuzz corpus serve as fixtures: their checksums are valid, their headers

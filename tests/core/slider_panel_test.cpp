@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel's logic over stand-in sliders: ranges, start values, which slider writes
 // which canvas parameter, and which filter each button runs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Freehand strokes on the canvas. From generator state 1 the first press draws 41, 18467, 6334,
 // so its colour is (41, 35, 190, 0); the next press draws 26500, 19169, 15724: (132, 225, 108, 0).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a picture file, then what a user does to it: a pass, a stroke, a filter.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a renderer command line: arguments separated by NUL bytes.
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Pictures for the fuzz corpus and the bomb checks, built by hand so that every checksum is
 valid even where the header lies: most mutated PNGs die at libpng's CRC check, these reach
 further.

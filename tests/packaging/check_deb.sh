@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from an already built tree into a scratch folder and checks it:
 # name, exactly the expected files (nothing missing, nothing extra), the installed desktop
 # entry, and dependencies that come from the linked libraries as well as the named ones.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The MIME package is well-formed XML and declares the document type the program opens.
 set -euo pipefail
 file="$1"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The packaged desktop entry and MIME package must be the ones the program registers at start:
 // same id, same content, so that the two never show as two programs or two document types.
 #include <gtest/gtest.h>

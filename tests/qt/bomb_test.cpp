@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture bomb in the window: the canvas stays empty as for any unreadable file, and the
 // status bar says why in place of the idle text, until the next load.
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas paints straight into 32-bit surfaces and through a copy into any other; both roads
 // must show exactly what the bridge computes, at the widget's place on the surface.
 #include <gtest/gtest.h>

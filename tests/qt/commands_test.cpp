@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys that must leave the picture alone: Ctrl+S writes only an empty document file of our
 // own type, and the edit keys and F1 do nothing at all.
 #include <QKeySequence>

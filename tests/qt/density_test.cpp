@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas on screens of any density (this suite runs again at twice the density): the
 // picture fills the whole client area at device resolution, straight into the surface and
 // through a buffer, and a stroke lands under the pointer.

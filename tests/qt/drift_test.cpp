@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Steering the drift from the window: pause, step and revert, which commands need a picture,
 // and Space, which pauses except on a focused button.
 #include <QAction>

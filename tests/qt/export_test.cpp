@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export and copy of the canvas picture: what is written, under which name, what is asked, and
 // that a failure leaves nothing behind.
 #include <QAction>

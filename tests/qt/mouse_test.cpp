@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Strokes drawn with the mouse on the canvas, as the window system delivers the mouse: client
 // positions mapped into the picture, no capture beyond the canvas, no stroke from a double click.
 #include <QPoint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The roads by which a picture reaches the canvas (command line, dropped files, File > New,
 // File > Open), and how the picture then looks on the screen.
 #include <QAction>

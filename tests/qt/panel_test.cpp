@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel in the window: the sliders write the canvas parameters as they move, by
 // mouse value or keyboard, and each button runs its own filter on the canvas picture.
 #include <QPushButton>

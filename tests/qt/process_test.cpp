@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program as a separate process: the registration switch, an installed copy, and a
 // start with no display at all.
 #include <QDir>

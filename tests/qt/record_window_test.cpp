@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording from the window: frames at the ticks where the picture changed, durations in
 // logical time, paused time capped, the file finished by stop, New, Open and quitting, and a
 // failure that stops the recording while the drift goes on.

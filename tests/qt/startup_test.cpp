@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first moments: the window is on screen, blank, before the picture named on the command
 // line is read, and what Qt draws for us speaks Japanese whatever the locale (these tests run
 // under LANG=C).

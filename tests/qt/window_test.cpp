@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as it first comes up: title, the welcome page, toolbar, status bar, the
 // View menu's bar toggles, and which pane holds the keyboard.
 #include <QAction>

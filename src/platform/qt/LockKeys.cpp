@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No Qt here: X11's headers define macros (None, Bool, Status) that clash with Qt's.
 #include "platform/qt/LockKeys.h"
 
