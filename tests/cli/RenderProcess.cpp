@@ -50,13 +50,6 @@ RenderRun RunRender(const std::vector<std::string>& args, const std::string& scr
     return FinishRender(StartRender(args, scratchDir), scratchDir);
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include "support/Fixtures.h"
+
 namespace fantaro::test {
 
 // One run of the built fantaro-render.
@@ -21,7 +23,6 @@ struct RenderRun {
 [[nodiscard]] RenderRun FinishRender(pid_t pid, const std::string& scratchDir);
 [[nodiscard]] RenderRun RunRender(const std::vector<std::string>& args, const std::string& scratchDir);
 
-[[nodiscard]] std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // Names in a folder, sorted.
 [[nodiscard]] std::vector<std::string> ListFolder(const std::string& path);

@@ -21,16 +21,12 @@ namespace fantaro {
 namespace {
 
 using test::SameBytes;
+using test::ReadFile;
 
 using test::FakeWnd;
 using test::PatternImage;
 using test::TempDir;
 namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string ExeFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string() + "/"; }
 

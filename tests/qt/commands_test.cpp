@@ -23,20 +23,11 @@ namespace {
 using test::AppTest;
 using test::PatternImage;
 using test::SameBytes;
+using test::ReadFile;
+using test::Listing;
 namespace fs = std::filesystem;
 
 using CommandTest = AppTest;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> Listing(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 // The document names the picture given on the command line; saving asks for a new file
 // instead of writing over it, and a cancelled question writes nothing anywhere.

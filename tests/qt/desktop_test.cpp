@@ -30,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+using test::ReadFile;
 
 const DesktopIcons kIcons{"<svg id=\"app\"/>\n", "<svg id=\"doc\"/>\n"};
 const char* const kFiles[] = {
@@ -38,13 +39,6 @@ const char* const kFiles[] = {
     "icons/hicolor/scalable/apps/fantaro.svg",
     "icons/hicolor/scalable/mimetypes/application-x-fantaro.svg",
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void WriteFile(const std::string& path, const std::string& content) {
     fs::create_directories(fs::path(path).parent_path());

@@ -32,20 +32,11 @@ namespace {
 using test::AppTest;
 using test::PatternImage;
 using test::SameBytes;
+using test::ReadFile;
+using test::Listing;
 namespace fs = std::filesystem;
 
 using ExportTest = AppTest;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> Listing(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 // PNG keeps every byte of the drifted picture, with or without alpha and in grey; the dialog
 // is offered a new name beside the picture, and the picture itself is never touched.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ inline const std::vector<int> kStartParameters = {300, 6, 0, 0};
 
 // Byte-for-byte equality of two pictures, size and type included; two empty ones are equal.
 [[nodiscard]] bool SameBytes(const cv::Mat& a, const cv::Mat& b);
+
+// A file's whole content ("" when it cannot be read), and the names in a folder.
+[[nodiscard]] std::string ReadFile(const std::string& path);
+[[nodiscard]] std::set<std::string> Listing(const std::string& folder);
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
