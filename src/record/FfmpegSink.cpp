@@ -94,11 +94,15 @@ private:
     std::map<int64_t, int64_t> m_durations;  // pts → duration, both in encoder units
     int64_t m_lastDuration = 0;
     bool m_headerWritten = false;
+    bool m_trailerWritten = false;
     AVPixelFormat m_input = AV_PIX_FMT_BGR24;
 };
 
 FfmpegSink::~FfmpegSink() {
     if (m_fmt != nullptr) {
+        // A muxer frees some of its state only in its trailer (the GIF muxer its held packet),
+        // so a recording that failed half-way still ends with one; the file is discarded anyway.
+        if (m_headerWritten && !m_trailerWritten && m_fmt->pb != nullptr) av_write_trailer(m_fmt);
         if (m_fmt->pb != nullptr) avio_closep(&m_fmt->pb);
         avformat_free_context(m_fmt);
     }
@@ -286,6 +290,7 @@ std::string FfmpegSink::Finish() {
         av_opt_set_q(m_fmt->priv_data, "final_delay", AVRational{static_cast<int>(m_lastDuration), 50}, 0);
     }
     int err = av_write_trailer(m_fmt);
+    m_trailerWritten = true;
     if (err < 0) return AvError(err);
     if (why = Written(); !why.empty()) return why;
     avio_flush(m_fmt->pb);
