@@ -21,10 +21,6 @@
 namespace fantaro {
 namespace {
 
-constexpr const char* kMimeFile = "mime/packages/fantaro.xml";
-constexpr const char* kDesktopFile = "applications/fantaro.desktop";
-constexpr const char* kAppIconFile = "icons/hicolor/scalable/apps/fantaro.svg";
-constexpr const char* kDocIconFile = "icons/hicolor/scalable/mimetypes/application-x-fantaro.svg";
 
 QString Local(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 

@@ -17,6 +17,12 @@ namespace fantaro {
 inline constexpr const char* kMimeType = "application/x-fantaro";
 
 // The SVG bytes of the two icons, as the caller holds them.
+// The registration's files under a data home; the installed copy removes exactly these.
+inline constexpr const char* kMimeFile = "mime/packages/fantaro.xml";
+inline constexpr const char* kDesktopFile = "applications/fantaro.desktop";
+inline constexpr const char* kAppIconFile = "icons/hicolor/scalable/apps/fantaro.svg";
+inline constexpr const char* kDocIconFile = "icons/hicolor/scalable/mimetypes/application-x-fantaro.svg";
+
 struct DesktopIcons {
     std::string application;
     std::string document;

@@ -12,10 +12,6 @@
 namespace fantaro {
 namespace {
 
-constexpr const char* kDesktopFile = "applications/fantaro.desktop";
-constexpr const char* kMimeFile = "mime/packages/fantaro.xml";
-constexpr const char* kAppIconFile = "icons/hicolor/scalable/apps/fantaro.svg";
-constexpr const char* kDocIconFile = "icons/hicolor/scalable/mimetypes/application-x-fantaro.svg";
 // Larger than any entry of ours; a bigger file is not one.
 constexpr std::size_t kMaxEntryBytes = 64 * 1024;
 
