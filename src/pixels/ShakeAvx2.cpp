@@ -7,6 +7,7 @@
 #if FANTARO_SSE2 && defined(FANTARO_PASS_WIDE)
 #include <immintrin.h>
 
+#include "pixels/ShakeMoves256.h"
 #include "pixels/ShakeWalk.h"
 
 namespace fantaro::pass {
@@ -58,6 +59,10 @@ struct Avx2Isa {
             word |= static_cast<std::uint64_t>(m) << (32 * k);
         }
         return Rule::kOdd == 1 ? word : ~word;
+    }
+    template <int SHAKE>
+    static void Moves64(const std::uint16_t* high, std::uint16_t* out) {
+        Moves64x256<SHAKE>(high, out);
     }
 };
 

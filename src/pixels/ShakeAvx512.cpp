@@ -17,6 +17,7 @@
 #include <immintrin.h>
 #endif
 
+#include "pixels/ShakeMoves256.h"
 #include "pixels/ShakeWalk.h"
 
 namespace fantaro::pass {
@@ -60,6 +61,10 @@ struct Avx512Isa {
             }
         };
         return hits(high) | hits(high + 16) << 16 | hits(high + 32) << 32 | hits(high + 48) << 48;
+    }
+    template <int SHAKE>
+    static void Moves64(const std::uint16_t* high, std::uint16_t* out) {
+        Moves64x256<SHAKE>(high, out);
     }
 };
 

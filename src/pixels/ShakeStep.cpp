@@ -54,6 +54,10 @@ struct PlainIsa {
         }
         return word;
     }
+    template <int SHAKE>
+    static void Moves64(const std::uint16_t* high, std::uint16_t* out) {
+        for (int k = 0; k < 64; ++k) out[k] = pass::MoveIndex<SHAKE>(high + k);
+    }
 };
 
 #if FANTARO_SSE2
@@ -100,6 +104,46 @@ struct Sse2Isa {
             word |= static_cast<std::uint64_t>(m) << (16 * k);
         }
         return Rule::kOdd == 1 ? word : ~word;
+    }
+    // As Moves64x256 (ShakeMoves256.h), eight entries per instruction. SSE2 has no unsigned
+    // 16-bit minimum, so the divisibility by 3 compares values biased by 2^15.
+    template <int SHAKE>
+    static void Moves64(const std::uint16_t* high, std::uint16_t* out) {
+        const __m128i drawBits = _mm_set1_epi16(0x7fff);
+        const __m128i magic = _mm_set1_epi16(static_cast<short>(pass::kMod15Magic));
+        const __m128i fifteen = _mm_set1_epi16(15);
+        const auto draws = [&](const std::uint16_t* p) {
+            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), drawBits);
+        };
+        const auto mod15 = [&](__m128i d) {
+            const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(d, magic), 3);
+            return _mm_sub_epi16(d, _mm_mullo_epi16(q, fifteen));
+        };
+        constexpr unsigned half = SHAKE / 2;
+        const __m128i vertical = _mm_set1_epi16(static_cast<short>(pass::kVertical));
+        for (int j = 0; j < 64; j += 8) {
+            const std::uint16_t* p = high + j;
+            const __m128i r3 = mod15(draws(p + 2));
+            const __m128i r4 = mod15(draws(p + 3));
+            __m128i move = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(r3, 4), r3), r4);
+            if constexpr (half == 1) {
+                move = _mm_add_epi16(move, vertical);
+            } else {
+                const __m128i d2 = draws(p + 1);
+                __m128i is;
+                if constexpr (half == 3) {
+                    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+                    const __m128i m = _mm_mullo_epi16(d2, _mm_set1_epi16(static_cast<short>(pass::kInverse3)));
+                    is = _mm_cmpgt_epi16(_mm_xor_si128(m, bias),
+                                         _mm_set1_epi16(static_cast<short>(pass::kThirdLimit ^ 0x8000)));
+                    move = _mm_add_epi16(move, _mm_andnot_si128(is, vertical));
+                } else {
+                    is = _mm_cmpeq_epi16(_mm_and_si128(d2, _mm_set1_epi16(half - 1)), _mm_setzero_si128());
+                    move = _mm_add_epi16(move, _mm_and_si128(is, vertical));
+                }
+            }
+            _mm_store_si128(reinterpret_cast<__m128i*>(out + j), move);
+        }
     }
 };
 #endif

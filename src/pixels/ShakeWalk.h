@@ -99,6 +99,22 @@ inline std::uint16_t MoveIndex(const std::uint16_t* draws) {
                                       kMod15.value[draws[3]]);
 }
 
+// The vector paths find MoveIndex for every entry of a word at once, without the table (which
+// misses the first-level cache at nearly every hit): d % 15 for a 15-bit draw d is
+// d - 15 * ((d * kMod15Magic) >> 19), and d % 3 == 0 exactly when d * kInverse3 mod 2^16 is at
+// most kThirdLimit.
+constexpr unsigned kMod15Magic = 0x8889;
+constexpr unsigned kInverse3 = 0xaaab;
+constexpr unsigned kThirdLimit = 0xffff / 3;
+constexpr bool Mod15ByProductExact() {
+    for (unsigned d = 0; d < 32768; ++d) {
+        if (d - 15 * ((d * kMod15Magic) >> 19) != d % 15) return false;
+        if ((((d * kInverse3) & 0xffffu) <= kThirdLimit) != (d % 3 == 0)) return false;
+    }
+    return true;
+}
+static_assert(Mod15ByProductExact());
+
 // Moves noted by the walk and not yet made, column by column; each column's moves in row order,
 // closed by a row no picture reaches. The columns of a group are adjacent.
 struct PendingMoves {
@@ -138,18 +154,26 @@ void Replay(PendingMoves& pending, unsigned char* data, long long rows, std::siz
     const std::ptrdiff_t spanBegin = -2 * static_cast<std::ptrdiff_t>(ch);
     const std::ptrdiff_t spanEnd = static_cast<std::ptrdiff_t>((columns + 2) * ch);
     // Rows come into play in order, so the next band's lines can be asked for while this band
-    // works: the moves are too sparse for the hardware to see the pattern. (Written out here: a
-    // helper doing nothing but prefetches counts as free of effects, and its calls get dropped.)
+    // works: the moves are too sparse for the hardware to see the pattern. The requests are
+    // spread over the band's columns: asked for all at once, they fill the line buffers and the
+    // loop stalls until memory answers. (Inlined on purpose: a helper doing nothing but
+    // prefetches counts as free of effects, and its calls get dropped.)
     long long fetched = 0;
-    for (long long limit = kBand; limit <= lastRow + kBand; limit += kBand) {
-        for (const long long to = Lesser(limit + kBand + 2, rows); fetched < to; ++fetched) {
+    const auto fetchRows = [&](long long to) {
+        for (; fetched < to; ++fetched) {
             const unsigned char* row = column0 + fetched * stride;
             for (std::ptrdiff_t b = spanBegin; b < spanEnd + 63; b += 64) {
                 Prefetch(row + (b < spanEnd - 1 ? b : spanEnd - 1));
             }
         }
+    };
+    for (long long limit = kBand; limit <= lastRow + kBand; limit += kBand) {
+        fetchRows(Lesser(limit + 2, rows));  // only the first band finds its own rows not asked for
+        const long long to = Lesser(limit + kBand + 2, rows);
+        const long long perColumn = (to - fetched + columns - 1) / columns;
         unsigned char* column = column0;
         for (int i = 0; i < columns; ++i, column += ch) {
+            fetchRows(Lesser(fetched + perColumn, to));
             const long long below = limit - 3 * i;
             const std::uint32_t* row = pending.row + cursor[i];
             const std::uint16_t* move = pending.move + cursor[i];
@@ -243,6 +267,30 @@ std::uint64_t ShakeWalk(unsigned char* data, int rows, int cols, std::size_t run
             std::uint64_t hits = hitWords[w];
             // The last hit may have used this word's first draws (never more than three).
             if (firstUnused > wordStart) hits &= ~std::uint64_t{0} << (firstUnused - wordStart);
+            // Most words lie inside one column with room in the store: no checks per hit, and
+            // the moves of all 64 entries at once in vector registers. A hit at entry k uses
+            // entries up to k + 3, so the next one counting is the lowest from k + 4 on.
+            if (rowOrigin + wordStart + 63 <= pic.lastRow && noted + 64 <= MoveStore::kCapacity) {
+                if (hits != 0) {
+                    alignas(64) std::uint16_t moves[64];
+                    Isa::template Moves64<SHAKE>(high + wordStart, moves);
+                    std::uint32_t* rowOut = pending.row + noted;
+                    std::uint16_t* moveOut = pending.move + noted;
+                    long long rowBase = rowOrigin + wordStart;
+                    int k = 0;
+                    do {
+                        k = CountTrailingZeros(hits);
+                        *rowOut++ = static_cast<std::uint32_t>(rowBase + k);
+                        *moveOut++ = moves[k];
+                        rowBase -= 3;
+                        hits &= ~std::uint64_t{15} << k;
+                    } while (hits != 0);
+                    noted = rowOut - pending.row;
+                    rowOrigin = rowBase - wordStart;
+                    firstUnused = wordStart + k + 4;
+                }
+                hits = 0;
+            }
             while (hits != 0) {
                 const long long entry = wordStart + CountTrailingZeros(hits);
                 long long row = rowOrigin + entry;
