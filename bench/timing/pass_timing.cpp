@@ -2,18 +2,24 @@
 // Times the pass on every path this processor can run, next to the plain one-draw-at-a-time pass,
 // taking turns round after round and keeping each one's fastest round. On a shared machine the
 // fastest round is the least disturbed one, and taking turns puts every path under the same
-// conditions, so the ratios hold even while absolute times wander.
+// conditions, so the ratios hold even while absolute times wander. The last line is the floor
+// the pass is held against: the same number of draws from the widest vector generator, and one
+// stream over the picture (every byte read and written once).
 //
 //     fantaro_pass_timing COLS ROWS SHAKE SWIRL NOISE [ROUNDS]
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
 #include "pixels/AnimationPass.h"
 #include "pixels/PassPath.h"
+#include "pixels/PassWide.h"
 #include "platform/Random.h"
 #include "support/ReferencePass.h"
 
@@ -36,6 +42,33 @@ bool ReadInt(const char* text, int low, int high, int& value) {
     return true;
 }
 
+// Draws a pass makes on a copy of the picture: the generator stepped until it stands where the
+// pass left it.
+std::uint64_t DrawsOfPass(const cv::Mat& image, const PassParams& params) {
+    cv::Mat copy = image.clone();
+    CRandom before(1u);
+    CRandom after(1u);
+    RunPass(copy, params, after);
+    std::uint64_t draws = 0;
+    for (; before.State() != after.State(); ++draws) before.Next();
+    return draws;
+}
+
+volatile unsigned char gFlip = 0;  // read at run time, so the stream cannot be folded away
+
+void Floor(cv::Mat& image, std::uint64_t draws, std::vector<std::uint16_t>& buffer, std::uint32_t& state) {
+    const auto fill = CanRunPassPath(PassPath::Avx2) ? pass::FillDrawsAvx2 : FillDraws;
+    for (std::uint64_t done = 0; done < draws; done += buffer.size()) {
+        state = fill(state, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), draws - done)));
+    }
+    const unsigned char flip = gFlip;
+    const std::size_t rowBytes = image.cols * image.elemSize();
+    for (int y = 0; y < image.rows; ++y) {
+        unsigned char* row = image.ptr<unsigned char>(y);
+        for (std::size_t i = 0; i < rowBytes; ++i) row[i] ^= flip;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,15 +85,22 @@ int main(int argc, char** argv) {
     gen.fill(image, cv::RNG::UNIFORM, 0, 256);
     CRandom rng(1u);
 
-    constexpr int kEntries = 5;  // the plain pass, then each path
+    const std::uint64_t draws = DrawsOfPass(image, params);
+    std::vector<std::uint16_t> drawBuffer(4096);
+    std::uint32_t floorState = 1u;
+
+    constexpr int kEntries = 6;  // the plain pass, each path, the floor
+    constexpr int kFloor = kEntries - 1;
     double fastest[kEntries];
     for (double& ms : fastest) ms = 1e300;
     for (int round = 0; round < rounds; ++round) {
         for (int entry = 0; entry < kEntries; ++entry) {
-            if (entry > 0 && !SetPassPath(kPassPaths[entry - 1])) continue;
+            if (entry > 0 && entry < kFloor && !SetPassPath(kPassPaths[entry - 1])) continue;
             const double start = NowMs();
             if (entry == 0) {
                 test::ReferenceRunPass(image, params, rng);
+            } else if (entry == kFloor) {
+                Floor(image, draws, drawBuffer, floorState);
             } else {
                 RunPass(image, params, rng);
             }
@@ -74,9 +114,15 @@ int main(int argc, char** argv) {
     std::printf("%-14s %10s %8s %9s\n", "pass", "ms", "ns/px", "speed-up");
     for (int entry = 0; entry < kEntries; ++entry) {
         if (fastest[entry] >= 1e300) continue;
-        const std::string name = entry == 0 ? "plain (oracle)" : PassPathName(kPassPaths[entry - 1]);
+        const std::string name = entry == 0        ? "plain (oracle)"
+                                 : entry == kFloor ? "floor"
+                                                   : PassPathName(kPassPaths[entry - 1]);
         std::printf("%-14s %10.3f %8.3f %8.2fx\n", name.c_str(), fastest[entry], fastest[entry] * 1e6 / pixels,
                     fastest[0] / fastest[entry]);
     }
+    double widest = 1e300;
+    for (int entry = 1; entry < kFloor; ++entry) widest = std::min(widest, fastest[entry]);
+    std::printf("%llu draws; fastest path %.2fx the floor\n", static_cast<unsigned long long>(draws),
+                widest / fastest[kFloor]);
     return 0;
 }
