@@ -60,6 +60,7 @@ struct Avx2Isa {
         }
         return Rule::kOdd == 1 ? word : ~word;
     }
+    static constexpr bool kWordMoves = true;
     template <int SHAKE>
     static void Moves64(const std::uint16_t* high, std::uint16_t* out) {
         Moves64x256<SHAKE>(high, out);

@@ -62,6 +62,7 @@ struct Avx512Isa {
         };
         return hits(high) | hits(high + 16) << 16 | hits(high + 32) << 32 | hits(high + 48) << 48;
     }
+    static constexpr bool kWordMoves = true;
     template <int SHAKE>
     static void Moves64(const std::uint16_t* high, std::uint16_t* out) {
         Moves64x256<SHAKE>(high, out);

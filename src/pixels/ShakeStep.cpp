@@ -54,10 +54,10 @@ struct PlainIsa {
         }
         return word;
     }
+    // Scalar, the moves of the 64 entries cost more than the table look-ups of the few hits.
+    static constexpr bool kWordMoves = false;
     template <int SHAKE>
-    static void Moves64(const std::uint16_t* high, std::uint16_t* out) {
-        for (int k = 0; k < 64; ++k) out[k] = pass::MoveIndex<SHAKE>(high + k);
-    }
+    static void Moves64(const std::uint16_t*, std::uint16_t*) {}
 };
 
 #if FANTARO_SSE2
@@ -107,6 +107,7 @@ struct Sse2Isa {
     }
     // As Moves64x256 (ShakeMoves256.h), eight entries per instruction. SSE2 has no unsigned
     // 16-bit minimum, so the divisibility by 3 compares values biased by 2^15.
+    static constexpr bool kWordMoves = true;
     template <int SHAKE>
     static void Moves64(const std::uint16_t* high, std::uint16_t* out) {
         const __m128i drawBits = _mm_set1_epi16(0x7fff);

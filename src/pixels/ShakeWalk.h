@@ -268,12 +268,12 @@ std::uint64_t ShakeWalk(unsigned char* data, int rows, int cols, std::size_t run
             // The last hit may have used this word's first draws (never more than three).
             if (firstUnused > wordStart) hits &= ~std::uint64_t{0} << (firstUnused - wordStart);
             // Most words lie inside one column with room in the store: no checks per hit, and
-            // the moves of all 64 entries at once in vector registers. A hit at entry k uses
+            // (on the vector paths) the moves of all 64 entries at once. A hit at entry k uses
             // entries up to k + 3, so the next one counting is the lowest from k + 4 on.
             if (rowOrigin + wordStart + 63 <= pic.lastRow && noted + 64 <= MoveStore::kCapacity) {
                 if (hits != 0) {
                     alignas(64) std::uint16_t moves[64];
-                    Isa::template Moves64<SHAKE>(high + wordStart, moves);
+                    if constexpr (Isa::kWordMoves) Isa::template Moves64<SHAKE>(high + wordStart, moves);
                     std::uint32_t* rowOut = pending.row + noted;
                     std::uint16_t* moveOut = pending.move + noted;
                     long long rowBase = rowOrigin + wordStart;
@@ -281,7 +281,11 @@ std::uint64_t ShakeWalk(unsigned char* data, int rows, int cols, std::size_t run
                     do {
                         k = CountTrailingZeros(hits);
                         *rowOut++ = static_cast<std::uint32_t>(rowBase + k);
-                        *moveOut++ = moves[k];
+                        if constexpr (Isa::kWordMoves) {
+                            *moveOut++ = moves[k];
+                        } else {
+                            *moveOut++ = MoveIndex<SHAKE>(high + wordStart + k);
+                        }
                         rowBase -= 3;
                         hits &= ~std::uint64_t{15} << k;
                     } while (hits != 0);
