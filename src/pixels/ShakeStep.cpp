@@ -54,10 +54,9 @@ struct PlainIsa {
         }
         return word;
     }
-    // Scalar, the moves of the 64 entries cost more than the table look-ups of the few hits.
+    // No Moves64: one at a time, the moves of all 64 entries cost more than the look-ups of the
+    // few hits.
     static constexpr bool kWordMoves = false;
-    template <int SHAKE>
-    static void Moves64(const std::uint16_t*, std::uint16_t*) {}
 };
 
 #if FANTARO_SSE2
