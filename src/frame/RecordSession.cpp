@@ -26,6 +26,14 @@ RecordSession::TickResult RecordSession::Tick(const cv::Mat& picture, unsigned l
     } else {
         ++m_running;
     }
+    return Record(picture, changes);
+}
+
+RecordSession::TickResult RecordSession::Shown(const cv::Mat& picture, unsigned long long changes) {
+    return Record(picture, changes);
+}
+
+RecordSession::TickResult RecordSession::Record(const cv::Mat& picture, unsigned long long changes) {
     TickResult result;
     if (changes != m_seen) {
         m_seen = changes;

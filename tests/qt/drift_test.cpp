@@ -55,7 +55,11 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     Canvas().m_nSwirl = 1;
     Canvas().m_nNoise = 200;
     ProcessRandom().SetState(1);
-    for (int i = 0; i < ticksPerPass * 3; ++i) Canvas().OnTimer(ANIMATION_TIMER_ID);
+    // Each pass done before the next tick, as on a machine that keeps up.
+    for (int i = 0; i < ticksPerPass * 3; ++i) {
+        Canvas().OnTimer(ANIMATION_TIMER_ID);
+        Canvas().Settle();
+    }
     const DriftState timed = StateOf(Canvas());
     EXPECT_EQ(timed.elapsed, 0);
     Stop();
@@ -82,6 +86,7 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     ASSERT_NE(stepButton, nullptr);
     for (int i = 0; i < 3; ++i) test::Click(stepButton);
     Freeze();
+    Canvas().Settle();
     EXPECT_EQ(Canvas().m_nElapsed, 0);
     TriggerMenuItem(ID_ANIM_PAUSE);
     EXPECT_FALSE(Canvas().IsPaused());
@@ -123,6 +128,7 @@ TEST_F(DriftTest, RevertReadsThePictureAgainAndKeepsTheRest) {
         Slider(1).setValue(9);
         Canvas().Step();
         Canvas().Step();
+        Canvas().Settle();
         Canvas().m_nElapsed = 140;
         ASSERT_FALSE(SameBytes(Canvas().m_image, loaded));
         const std::vector<int> parameters = test::Parameters(Canvas());
@@ -143,6 +149,7 @@ TEST_F(DriftTest, RevertOfAVanishedFileKeepsThePicture) {
     const std::string path = WritePicture("gone.png", PatternImage(6, 6, 3));
     ASSERT_TRUE(Start({path}));
     Canvas().Step();
+    Canvas().Settle();
     const cv::Mat drifted = Canvas().m_image.clone();
     std::remove(path.c_str());
     std::vector<QString> told;
@@ -264,6 +271,7 @@ TEST_F(DriftTest, AddedKeysCollideWithNothing) {
         pane->setFocus();
         const cv::Mat before = Canvas().m_image.clone();
         test::KeyClick(&Frame(), Qt::Key_Period, Qt::ControlModifier);
+        Canvas().Settle();
         EXPECT_FALSE(SameBytes(Canvas().m_image, before));
     }
 }
