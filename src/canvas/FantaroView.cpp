@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/FantaroView.h"
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include <opencv2/imgproc.hpp>
 
 #include "pixels/AnimationPass.h"
@@ -35,7 +39,7 @@ bool CFantaroView::HasImage() const { return !m_image.empty(); }
 void CFantaroView::ReleaseImage() {
     Settle();
     m_image.release();
-    m_spare.release();
+    m_shown.release();
 }
 
 void CFantaroView::Submit(Command command) {
@@ -62,13 +66,39 @@ void CFantaroView::Execute(Command command) {
     ++m_nChanges;
 }
 
+// The picture as a client of w x h shows it, with the screen stretch's own mapping, so that
+// painting this copy 1:1 shows the very pixels a paint of the picture would.
+static void StretchForClient(const cv::Mat& picture, int w, int h, cv::Mat& out) {
+    if (w <= 0 || h <= 0) {
+        out.release();
+        return;
+    }
+    out.create(h, w, picture.type());
+    const std::size_t px = picture.elemSize();
+    std::vector<std::size_t> from(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        from[static_cast<std::size_t>(x)] = static_cast<std::size_t>(static_cast<std::int64_t>(x) * picture.cols / w) * px;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uchar* src = picture.ptr<uchar>(static_cast<int>(static_cast<std::int64_t>(y) * picture.rows / h));
+        uchar* dst = out.ptr<uchar>(y);
+        for (const std::size_t offset : from) {
+            std::memcpy(dst, src + offset, px);
+            dst += px;
+        }
+    }
+}
+
 void CFantaroView::StartPass(Command pass, IWnd& wnd) {
     if (!m_worker) m_worker = std::make_unique<CPassWorker>();
+    // A client-sized copy costs about one paint; the whole picture would cost far more.
+    const CRect client = wnd.GetClientRect();
+    StretchForClient(m_image, client.right, client.bottom, m_shown);
     m_bInFlight = true;
     m_flight = std::move(pass);
     IWnd* target = &wnd;
     std::weak_ptr<char> alive = m_alive;
-    m_worker->Start(m_image, std::move(m_spare), m_flight.params, [this, target, alive] {
+    m_worker->Start(m_image, m_flight.params, [this, target, alive] {
         target->Post([this, alive] {
             if (!alive.expired()) Collect(false);
         });
@@ -77,21 +107,11 @@ void CFantaroView::StartPass(Command pass, IWnd& wnd) {
 
 void CFantaroView::Collect(bool wait) {
     if (!m_bInFlight) return;
-    std::optional<CPassWorker::Result> result = m_worker->Take(wait);
-    if (!result) return;
+    if (!m_worker->Take(wait)) return;
+    // A pass that threw half-way has changed pixels all the same.
     m_bInFlight = false;
-    if (result->passed) {
-        m_spare = std::move(m_image);
-        m_image = std::move(result->picture);
-        ++m_nChanges;
-        if (m_flight.fromTick && onPassShown) onPassShown();
-    } else if (!result->copied) {
-        // No memory for a second picture: the pass runs in place here, as it did before threads.
-        m_spare.release();
-        RunPass(m_image, m_flight.params, ProcessRandom());
-        ++m_nChanges;
-        if (m_flight.fromTick && onPassShown) onPassShown();
-    }
+    ++m_nChanges;
+    if (m_flight.fromTick && onPassShown) onPassShown();
     Invalidate();
     Drain();
 }
@@ -149,6 +169,10 @@ void CFantaroView::OnDraw(CDC& dc) {
     if (GetDocument() == nullptr) return;
     const CRect rect = GetWnd() != nullptr ? GetWnd()->GetClientRect() : CRect{};
     if (HasImage()) {
+        if (m_bInFlight) {
+            if (!m_shown.empty()) dc.DrawImage(m_shown, rect.right, rect.bottom);
+            return;
+        }
         dc.DrawImage(m_image, rect.right, rect.bottom);
         return;
     }

@@ -28,10 +28,11 @@ struct WelcomeLine {
 extern const std::array<WelcomeLine, 7> kWelcomeLines;
 
 // The canvas: owns the picture, drifts it on the timer, takes strokes and filters.
-// In a window that can post (the Qt host), a pass runs on a worker thread over a copy while
-// m_image keeps the last finished picture for painting; whatever changes the picture or draws
-// from the generator meanwhile waits in a queue and runs after it, in arrival order, so the
-// result is that of running everything at once. Without such a window all runs at once.
+// In a window that can post (the Qt host), a pass runs on a worker thread, in place, while
+// painting shows a client-sized copy of the picture taken as the pass started; whatever
+// changes the picture or draws from the generator meanwhile waits in a queue and runs after
+// it, in arrival order, so the result is that of running everything at once. Without such a
+// window all runs at once.
 class CFantaroView : public CView {
 public:
     ~CFantaroView() override;
@@ -85,8 +86,8 @@ public:
     [[nodiscard]] bool HasImage() const;
     [[nodiscard]] CFantaroDoc* GetFantaroDoc() const;
 
-    // The finished picture. Read it on the GUI thread at any time; change it through Edit, or
-    // directly only after Settle (or in a window that cannot post).
+    // The picture. While Busy() its pixels are the worker's: read or change them only after
+    // Settle (Edit queues a change); its size and type may be read at any time.
     cv::Mat m_image;
     LoadReport m_lastLoad;  // why the last picture opened did not load, for the status bar
     std::function<void(const LoadReport&)> onLoaded;  // after every attempt to load
@@ -126,7 +127,7 @@ private:
     int m_nQueuedPasses = 0;
     bool m_bInFlight = false;
     Command m_flight;  // the pass in flight
-    cv::Mat m_spare;  // the picture before the last pass, reused as the next copy
+    cv::Mat m_shown;  // what painting shows while a pass runs: the picture, stretched to the client
     std::shared_ptr<char> m_alive = std::make_shared<char>();  // posted wake-ups check it
     std::unique_ptr<CPassWorker> m_worker;  // last: its thread ends before the rest goes
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/PassWorker.h"
 
-#include <new>
+#include <exception>
 #include <utility>
 
 #include "platform/Random.h"
@@ -19,12 +19,10 @@ CPassWorker::~CPassWorker() {
     m_thread.join();
 }
 
-void CPassWorker::Start(const cv::Mat& picture, cv::Mat spare, const PassParams& params,
-                        std::function<void()> finished) {
+void CPassWorker::Start(const cv::Mat& picture, const PassParams& params, std::function<void()> finished) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_source = picture;
-        m_target = std::move(spare);
+        m_picture = picture;
         m_params = params;
         m_onFinished = std::move(finished);
         m_finished = false;
@@ -33,24 +31,13 @@ void CPassWorker::Start(const cv::Mat& picture, cv::Mat spare, const PassParams&
     m_wake.notify_one();
 }
 
-std::optional<CPassWorker::Result> CPassWorker::Take(bool wait) {
+std::optional<bool> CPassWorker::Take(bool wait) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (wait) m_done.wait(lock, [this] { return m_finished; });
     if (!m_finished) return std::nullopt;
     m_finished = false;
-    return std::move(m_result);
+    return m_passed;
 }
-
-namespace {
-
-// A buffer the copy may overwrite: the same shape, continuous, and held by no one else
-// (a caller may still hold a header of a picture shown earlier).
-bool Reusable(const cv::Mat& spare, const cv::Mat& picture) {
-    return spare.size == picture.size && spare.type() == picture.type() && spare.isContinuous() &&
-           spare.u != nullptr && spare.u->refcount == 1;
-}
-
-}  // namespace
 
 void CPassWorker::Loop() {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -58,32 +45,20 @@ void CPassWorker::Loop() {
         m_wake.wait(lock, [this] { return m_stop || m_started; });
         if (m_stop) return;
         m_started = false;
-        cv::Mat source = std::move(m_source);
-        cv::Mat target = std::move(m_target);
+        cv::Mat picture = std::move(m_picture);
         const PassParams params = m_params;
         lock.unlock();
 
-        Result result;
+        bool passed = false;
         try {
-            if (!Reusable(target, source)) target = cv::Mat();
-            source.copyTo(target);
-            result.copied = true;
-        } catch (const std::bad_alloc&) {
-        } catch (const cv::Exception&) {
+            RunPass(picture, params, ProcessRandom());
+            passed = true;
+        } catch (const std::exception&) {
         }
-        source.release();
-        // The copy is made: from here until Take the generator belongs to this thread.
-        if (result.copied) {
-            try {
-                RunPass(target, params, ProcessRandom());
-                result.passed = true;
-            } catch (const std::exception&) {
-            }
-        }
-        result.picture = std::move(target);
+        picture.release();
 
         lock.lock();
-        m_result = std::move(result);
+        m_passed = passed;
         // Told under the lock, so that whoever waits in Take cannot end the listener first.
         if (m_onFinished) m_onFinished();
         m_onFinished = nullptr;

@@ -241,7 +241,7 @@ void CDriftControls::ToggleRecording() {
 void CDriftControls::OnTicked(bool tick) {
     if (m_recording) {
         const RecordSession::TickResult result =
-            tick ? m_recording->Tick(m_canvas.m_image, m_canvas.ChangeCount(), m_canvas.IsPaused())
+            tick ? m_recording->Tick(m_canvas.m_image, m_canvas.ChangeCount(), m_canvas.IsPaused(), m_canvas.Busy())
                  : m_recording->Shown(m_canvas.m_image, m_canvas.ChangeCount());
         // Held for a second, so that the note can be read rather than flicker.
         if (result.waited) {

@@ -96,6 +96,24 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     EXPECT_EQ(stepped.random, timed.random);
 }
 
+// While a pass runs on the worker the canvas shows the picture from before it, pixel for pixel
+// as painted from the picture itself, whether shrunk or enlarged; once back, the new one.
+TEST_F(DriftTest, APassInFlightShowsThePictureBeforeIt) {
+    for (const cv::Size size : {cv::Size(1601, 1203), cv::Size(53, 37)}) {
+        SCOPED_TRACE(size.width);
+        ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(size.height, size.width, 3))}));
+        Freeze();
+        Canvas().m_nNoise = 1000;
+        const QImage before = GrabCanvas();
+        ASSERT_TRUE(Canvas().Step());
+        ASSERT_TRUE(Canvas().Busy());
+        EXPECT_EQ(GrabCanvas(), before);
+        Canvas().Settle();
+        EXPECT_NE(GrabCanvas(), before);
+        Stop();
+    }
+}
+
 // Paused, a filter still changes the picture and the next tick shows it.
 TEST_F(DriftTest, FiltersShowWhilePaused) {
     ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(8, 8, 3))}));
