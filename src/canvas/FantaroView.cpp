@@ -107,7 +107,7 @@ void CFantaroView::StartPass(Command pass, IWnd& wnd) {
 
 void CFantaroView::Collect(bool wait) {
     if (!m_bInFlight) return;
-    if (!m_worker->Take(wait)) return;
+    if (!m_worker->Take(wait).has_value()) return;
     // A pass that threw half-way has changed pixels all the same.
     m_bInFlight = false;
     ++m_nChanges;
