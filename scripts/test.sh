@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sets up, builds and runs every test three ways: the release build (build), the whole suite
-# again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), and the libFuzzer
-# targets over their seed corpus plus a bounded fuzz (build-fuzz, clang). Widget tests use Qt's
-# offscreen platform. FANTARO_FUZZ_SECONDS sets the fuzzing time per target (default 60).
+# Sets up, builds and runs every test four ways: the release build (build), the whole suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), the tests with
+# threads under ThreadSanitizer (build-tsan: the canvas's pass thread and the recording queue,
+# only their two test programs built), and the libFuzzer targets over their seed corpus plus a
+# bounded fuzz (build-fuzz, clang). Widget tests use Qt's offscreen platform.
+# FANTARO_FUZZ_SECONDS sets the fuzzing time per target (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -21,6 +23,15 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFANTARO_SANITIZE=ON
   -DFANTARO_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+
+# Any race fails the run. Only what has threads of ours: a small tree, since CI time counts.
+# The suppressions name only libraries we do not build, each with its reason.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFANTARO_TSAN=ON \
+  -DFANTARO_BUILD_BENCH=OFF -DFANTARO_BUILD_GUI=OFF "${launcher[@]}" >/dev/null
+cmake --build build-tsan -j"$jobs" --target fantaro_core_tests fantaro_record_tests
+suppressions="$(pwd)/tests/tsan.supp"
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions" \
+  ctest --output-on-failure -j"$jobs" -R '^(CanvasThread|RecordQueue)\.')
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFANTARO_FUZZ=ON \
   -DFANTARO_BUILD_TESTS=OFF -DFANTARO_BUILD_BENCH=OFF -DFANTARO_BUILD_GUI=OFF \

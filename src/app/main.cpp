@@ -32,33 +32,49 @@ bool DisplayAvailable() {
 // FANTARO_TIMING=1: one line on stderr at the window's first paint, at the first paint that
 // shows a picture, and when the last window closes, each with the wall clock in nanoseconds,
 // for bench/startup.sh to measure from launch.
+// FANTARO_TIMING_FRAMES=1 adds a line as every later paint starts, with the canvas's
+// change count (each pass moves it), for bench/window.sh; FANTARO_TIMING_INTERVAL=MS sets the
+// speed once the picture shows.
 class TimingProbe : public QObject {
 public:
     explicit TimingProbe(const fantaro::CFantaroApp& app) : m_app(app) {
         connect(qApp, &QGuiApplication::lastWindowClosed, this, [] { Say("closed"); });
+        m_frames = Set("FANTARO_TIMING_FRAMES");
+        if (const char* interval = std::getenv("FANTARO_TIMING_INTERVAL")) m_interval = std::atoi(interval);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || m_pictureShown) return false;
+        if (event->type() != QEvent::Paint) return false;
         const fantaro::CMainFrame* frame = m_app.MainFrame();
         if (frame == nullptr || watched != frame->CanvasHost()) return false;
+        fantaro::CFantaroView& canvas = frame->CanvasView();
+        if (m_pictureShown) {
+            if (m_frames) Say("frame", canvas.ChangeCount());
+            return false;
+        }
         if (!m_painted) Say("painted");
         m_painted = true;
-        if (frame->CanvasView().HasImage()) {
+        if (canvas.HasImage()) {
             Say("picture");
             m_pictureShown = true;
+            if (m_interval > 0) canvas.m_nInterval = m_interval;
         }
         return false;
     }
 
 private:
-    static void Say(const char* what) {
+    static long long Now() {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
-        std::fprintf(stderr, "fantaro-timing %s %lld\n", what,
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    }
+    static void Say(const char* what) { std::fprintf(stderr, "fantaro-timing %s %lld\n", what, Now()); }
+    static void Say(const char* what, unsigned long long changes) {
+        std::fprintf(stderr, "fantaro-timing %s %lld %llu\n", what, Now(), changes);
     }
     const fantaro::CFantaroApp& m_app;
     bool m_painted = false;
     bool m_pictureShown = false;
+    bool m_frames = false;
+    int m_interval = 0;
 };
 
 }  // namespace

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/FantaroView.h"
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include <opencv2/imgproc.hpp>
 
 #include "pixels/AnimationPass.h"
@@ -21,19 +25,124 @@ const std::array<WelcomeLine, 7> kWelcomeLines = {{
     {20, 260, false, "初めての方は画像を開いてスライダーを順に左端にしてみてください。"},
 }};
 
-CFantaroView::~CFantaroView() { ReleaseImage(); }
+CFantaroView::~CFantaroView() {
+    // What waits would change a picture nobody sees again; the pass in flight must end first.
+    m_queue.clear();
+    m_nQueuedPasses = 0;
+    ReleaseImage();
+}
 
 CFantaroDoc* CFantaroView::GetFantaroDoc() const { return dynamic_cast<CFantaroDoc*>(GetDocument()); }
 
 bool CFantaroView::HasImage() const { return !m_image.empty(); }
 
-void CFantaroView::ReleaseImage() { m_image.release(); }
+void CFantaroView::ReleaseImage() {
+    Settle();
+    m_image.release();
+    m_shown.release();
+}
+
+void CFantaroView::Submit(Command command) {
+    if (Busy()) {
+        if (command.pass) ++m_nQueuedPasses;
+        m_queue.push_back(std::move(command));
+        return;
+    }
+    Execute(std::move(command));
+}
+
+void CFantaroView::Execute(Command command) {
+    if (!command.pass) {
+        command.edit();
+        return;
+    }
+    // An empty picture takes its (draw-free) pass here, as it always did.
+    IWnd* wnd = GetWnd();
+    if (wnd != nullptr && wnd->CanPost() && HasImage()) {
+        StartPass(std::move(command), *wnd);
+        return;
+    }
+    RunPass(m_image, command.params, ProcessRandom());
+    ++m_nChanges;
+}
+
+// The picture as a client of w x h shows it, with the screen stretch's own mapping, so that
+// painting this copy 1:1 shows the very pixels a paint of the picture would.
+static void StretchForClient(const cv::Mat& picture, int w, int h, cv::Mat& out) {
+    if (w <= 0 || h <= 0) {
+        out.release();
+        return;
+    }
+    out.create(h, w, picture.type());
+    const std::size_t px = picture.elemSize();
+    std::vector<std::size_t> from(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        from[static_cast<std::size_t>(x)] = static_cast<std::size_t>(static_cast<std::int64_t>(x) * picture.cols / w) * px;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uchar* src = picture.ptr<uchar>(static_cast<int>(static_cast<std::int64_t>(y) * picture.rows / h));
+        uchar* dst = out.ptr<uchar>(y);
+        for (const std::size_t offset : from) {
+            std::memcpy(dst, src + offset, px);
+            dst += px;
+        }
+    }
+}
+
+void CFantaroView::StartPass(Command pass, IWnd& wnd) {
+    if (!m_worker) m_worker = std::make_unique<CPassWorker>();
+    // A client-sized copy costs about one paint; the whole picture would cost far more.
+    const CRect client = wnd.GetClientRect();
+    StretchForClient(m_image, client.right, client.bottom, m_shown);
+    m_bInFlight = true;
+    m_flight = std::move(pass);
+    IWnd* target = &wnd;
+    std::weak_ptr<char> alive = m_alive;
+    m_worker->Start(m_image, m_flight.params, [this, target, alive] {
+        target->Post([this, alive] {
+            if (!alive.expired()) Collect(false);
+        });
+    });
+}
+
+void CFantaroView::Collect(bool wait) {
+    if (!m_bInFlight) return;
+    if (!m_worker->Take(wait).has_value()) return;
+    // A pass that threw half-way has changed pixels all the same.
+    m_bInFlight = false;
+    ++m_nChanges;
+    if (m_flight.fromTick && onPassShown) onPassShown();
+    Invalidate();
+    Drain();
+}
+
+void CFantaroView::Drain() {
+    while (!m_bInFlight && !m_queue.empty()) {
+        Command next = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (next.pass) --m_nQueuedPasses;
+        Execute(std::move(next));
+    }
+}
+
+void CFantaroView::Settle() {
+    while (m_bInFlight) Collect(true);
+    Drain();
+}
+
+void CFantaroView::Edit(std::function<void(cv::Mat&)> edit) {
+    Submit(EditCommand([this, edit = std::move(edit)] {
+                       edit(m_image);
+                       ++m_nChanges;
+                   }));
+}
 
 void CFantaroView::OnUpdate(CView* sender, long hint) {
     (void)sender;
     CFantaroDoc* doc = GetFantaroDoc();
     if (doc == nullptr) return;
     IWnd* wnd = GetWnd();
+    if (hint != 0) Settle();
     if (hint == HINT_CLEAR) {
         if (wnd != nullptr) wnd->KillTimer(ANIMATION_TIMER_ID);
         ReleaseImage();
@@ -60,6 +169,10 @@ void CFantaroView::OnDraw(CDC& dc) {
     if (GetDocument() == nullptr) return;
     const CRect rect = GetWnd() != nullptr ? GetWnd()->GetClientRect() : CRect{};
     if (HasImage()) {
+        if (m_bInFlight) {
+            if (!m_shown.empty()) dc.DrawImage(m_shown, rect.right, rect.bottom);
+            return;
+        }
         dc.DrawImage(m_image, rect.right, rect.bottom);
         return;
     }
@@ -69,12 +182,13 @@ void CFantaroView::OnDraw(CDC& dc) {
 
 void CFantaroView::OnTimer(unsigned id) {
     (void)id;
-    if (!m_bPaused) {
+    // A tick while a pass already waits for the running one counts nothing, as a tick lost
+    // while the pass ran on this thread did.
+    if (!m_bPaused && !PassWaiting()) {
         m_nElapsed += ANIMATION_TICK_MS;
         if (m_nElapsed >= m_nInterval) {
-            RunPass(m_image, PassParams{m_nShake, m_nSwirl, m_nNoise}, ProcessRandom());
+            Submit(PassCommand(true));
             m_nElapsed = 0;
-            ++m_nChanges;
         }
     }
     // Paused, strokes and filters still have to show.
@@ -84,9 +198,8 @@ void CFantaroView::OnTimer(unsigned id) {
 
 bool CFantaroView::Step() {
     if (!HasImage()) return false;
-    RunPass(m_image, PassParams{m_nShake, m_nSwirl, m_nNoise}, ProcessRandom());
+    Submit(PassCommand(false));
     m_nElapsed = 0;
-    ++m_nChanges;
     Invalidate();
     return true;
 }
@@ -94,6 +207,7 @@ bool CFantaroView::Step() {
 bool CFantaroView::Revert() {
     CFantaroDoc* doc = GetFantaroDoc();
     if (doc == nullptr || doc->m_strImagePath.empty()) return false;
+    Settle();
     cv::Mat fresh = LoadCanvasImage(doc->m_strImagePath);
     if (fresh.empty()) return false;
     m_image = std::move(fresh);
@@ -105,11 +219,13 @@ bool CFantaroView::Revert() {
 void CFantaroView::OnLButtonDown(CPoint point) {
     m_ptPrev = point;
     m_bDrawing = true;
-    CRandom& rng = ProcessRandom();
-    const int d1 = rng.Next();
-    const int d2 = rng.Next();
-    const int d3 = rng.Next();
-    m_penColor = cv::Scalar(d1 % 256, d2 % 256, d3 % 256, 0);
+    Submit(EditCommand([this] {
+                       CRandom& rng = ProcessRandom();
+                       const int d1 = rng.Next();
+                       const int d2 = rng.Next();
+                       const int d3 = rng.Next();
+                       m_penColor = cv::Scalar(d1 % 256, d2 % 256, d3 % 256, 0);
+                   }));
 }
 
 void CFantaroView::OnLButtonUp(CPoint point) {
@@ -130,18 +246,22 @@ void CFantaroView::OnMouseMove(CPoint point) {
     if (rect.right <= 0 || rect.bottom <= 0) return;
     const cv::Point p1 = ClientToImage(m_ptPrev, m_image.cols, m_image.rows, rect.right, rect.bottom);
     const cv::Point p2 = ClientToImage(point, m_image.cols, m_image.rows, rect.right, rect.bottom);
-    cv::line(m_image, p1, p2, m_penColor, 10, cv::LINE_8, 0);
-    ++m_nChanges;
+    // Mapped now, with the client of this moment; drawn in its turn, in the press's colour.
+    Submit(EditCommand([this, p1, p2] {
+                       cv::line(m_image, p1, p2, m_penColor, 10, cv::LINE_8, 0);
+                       ++m_nChanges;
+                   }));
     m_ptPrev = point;
 }
 
 void CFantaroView::OnDestroy() {
+    // The worker's wake-up goes to this window: nothing may be in flight once it is gone.
+    Settle();
     if (GetWnd() != nullptr) GetWnd()->KillTimer(ANIMATION_TIMER_ID);
 }
 
 void CFantaroView::ApplyGamma(float fGamma) {
-    ApplyLookup(m_image, MakeGammaTable(fGamma));
-    ++m_nChanges;
+    Edit([table = MakeGammaTable(fGamma)](cv::Mat& image) { ApplyLookup(image, table); });
 }
 
 }  // namespace fantaro

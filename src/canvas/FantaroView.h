@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <array>
+#include <deque>
 #include <functional>
+#include <memory>
 
 #include <opencv2/core.hpp>
 
+#include "canvas/PassWorker.h"
 #include "pixels/ImageLoad.h"
 #include "platform/View.h"
 
@@ -25,6 +28,11 @@ struct WelcomeLine {
 extern const std::array<WelcomeLine, 7> kWelcomeLines;
 
 // The canvas: owns the picture, drifts it on the timer, takes strokes and filters.
+// In a window that can post (the Qt host), a pass runs on a worker thread, in place, while
+// painting shows a client-sized copy of the picture taken as the pass started; whatever
+// changes the picture or draws from the generator meanwhile waits in a queue and runs after
+// it, in arrival order, so the result is that of running everything at once. Without such a
+// window all runs at once.
 class CFantaroView : public CView {
 public:
     ~CFantaroView() override;
@@ -39,6 +47,16 @@ public:
 
     void ReleaseImage();
     void ApplyGamma(float fGamma);
+    // Changes the picture after everything that came before (now when nothing waits) and
+    // counts the change.
+    void Edit(std::function<void(cv::Mat&)> edit);
+    // Waits for the pass in flight and runs what is queued behind it. After it, m_image and
+    // the generator are final: for whoever reads or replaces the picture as a whole.
+    void Settle();
+    // True while a pass runs or anything waits for it.
+    [[nodiscard]] bool Busy() const { return m_bInFlight || !m_queue.empty(); }
+    // True while a pass waits behind the running one: ticks then count nothing (no pile-up).
+    [[nodiscard]] bool PassWaiting() const { return m_nQueuedPasses > 0; }
 
     // Steering the drift. Each is one explicit call, so that a later command queue can carry it.
     // Paused, a tick runs no pass and the elapsed count stays; everything else still works.
@@ -48,8 +66,9 @@ public:
     // One pass now, with the draws the timer would make, then the elapsed count starts again.
     // False without a picture.
     bool Step();
-    // Reads the opened picture again as opening does; the elapsed count, the parameters and the
-    // generator stay. False, with the picture kept, when the file cannot be read any more.
+    // Reads the opened picture again as opening does (after the pass in flight); the elapsed
+    // count, the parameters and the generator stay. False, with the picture kept, when the file
+    // cannot be read any more.
     bool Revert();
     // Told that the picture's pixels changed outside a pass (strokes, filters).
     void MarkChanged() { ++m_nChanges; }
@@ -60,10 +79,15 @@ public:
     // picture (with its hint); both are for the frame, which records and updates commands.
     std::function<void()> onTicked;
     std::function<void(long hint)> onReplaced;
+    // Called when a pass the timer asked for has come back from the worker and become m_image,
+    // between ticks: the tick that asked for it has been told already.
+    std::function<void()> onPassShown;
 
     [[nodiscard]] bool HasImage() const;
     [[nodiscard]] CFantaroDoc* GetFantaroDoc() const;
 
+    // The picture. While Busy() its pixels are the worker's: read or change them only after
+    // Settle (Edit queues a change); its size and type may be read at any time.
     cv::Mat m_image;
     LoadReport m_lastLoad;  // why the last picture opened did not load, for the status bar
     std::function<void(const LoadReport&)> onLoaded;  // after every attempt to load
@@ -78,8 +102,34 @@ public:
     int m_nNoise = 0;
 
 private:
+    // A change of the picture or the generator, in arrival order.
+    struct Command {
+        bool pass = false;
+        PassParams params;
+        std::function<void()> edit;  // when not a pass
+        bool fromTick = false;       // a pass the timer asked for, its tick told before it shows
+    };
+    [[nodiscard]] Command PassCommand(bool fromTick) const {
+        return Command{true, PassParams{m_nShake, m_nSwirl, m_nNoise}, {}, fromTick};
+    }
+    [[nodiscard]] static Command EditCommand(std::function<void()> edit) {
+        return Command{false, {}, std::move(edit), false};
+    }
+    void Submit(Command command);
+    void Execute(Command command);
+    void StartPass(Command pass, IWnd& wnd);
+    void Collect(bool wait);
+    void Drain();
+
     bool m_bPaused = false;
     unsigned long long m_nChanges = 0;
+    std::deque<Command> m_queue;
+    int m_nQueuedPasses = 0;
+    bool m_bInFlight = false;
+    Command m_flight;  // the pass in flight
+    cv::Mat m_shown;  // what painting shows while a pass runs: the picture, stretched to the client
+    std::shared_ptr<char> m_alive = std::make_shared<char>();  // posted wake-ups check it
+    std::unique_ptr<CPassWorker> m_worker;  // last: its thread ends before the rest goes
 };
 
 // A client position mapped into the image that is stretched over a client of size w x h.

@@ -92,6 +92,7 @@ CDriftControls::CDriftControls(QWidget& window, CFantaroDoc& document, CFantaroV
     m_actions.at(ID_ANIM_PAUSE)->setCheckable(true);
     m_actions.at(ID_ANIM_RECORD)->setCheckable(true);
     m_canvas.onTicked = [this] { OnTicked(); };
+    m_canvas.onPassShown = [this] { OnTicked(false); };
     m_canvas.onReplaced = [this](long) {
         // A new picture, or none: the recording of the old one ends here.
         FinishRecording();
@@ -103,6 +104,7 @@ CDriftControls::CDriftControls(QWidget& window, CFantaroDoc& document, CFantaroV
 
 CDriftControls::~CDriftControls() {
     m_canvas.onTicked = nullptr;
+    m_canvas.onPassShown = nullptr;
     m_canvas.onReplaced = nullptr;
     FinishRecording(false);
 }
@@ -149,7 +151,9 @@ int CDriftControls::IntervalTicks() const { return std::max(1, m_canvas.m_nInter
 
 void CDriftControls::Export() {
     if (!m_canvas.HasImage()) return;
-    // The picture of this moment: the drift goes on while the dialog is open.
+    // The picture of this moment, with everything asked of it so far: the drift goes on while
+    // the dialog is open.
+    m_canvas.Settle();
     const cv::Mat picture = m_canvas.m_image.clone();
     const std::string& opened = m_document.m_strImagePath;
     std::string proposed = ProposeBeside(opened, m_document.Folders().Current(), "png", Exists);
@@ -183,6 +187,7 @@ void CDriftControls::Export() {
 
 void CDriftControls::Copy() {
     if (!m_canvas.HasImage()) return;
+    m_canvas.Settle();
     QGuiApplication::clipboard()->setImage(PictureToImage(m_canvas.m_image));
 }
 
@@ -225,6 +230,7 @@ void CDriftControls::ToggleRecording() {
     RecordOptions options;
     options.fullSize = choice->fullSize;
     std::string error;
+    m_canvas.Settle();
     m_recording = RecordSession::Start(choice->path, options, m_canvas.m_image, m_canvas.ChangeCount(), error);
     m_limitingTicks = 0;
     UpdateCommands();
@@ -232,12 +238,17 @@ void CDriftControls::ToggleRecording() {
     if (!m_recording) reportProblem(QString::fromUtf8(kRecordFailed).arg(Shown(choice->path), QString::fromStdString(error)));
 }
 
-void CDriftControls::OnTicked() {
+void CDriftControls::OnTicked(bool tick) {
     if (m_recording) {
         const RecordSession::TickResult result =
-            m_recording->Tick(m_canvas.m_image, m_canvas.ChangeCount(), m_canvas.IsPaused());
+            tick ? m_recording->Tick(m_canvas.m_image, m_canvas.ChangeCount(), m_canvas.IsPaused(), m_canvas.Busy())
+                 : m_recording->Shown(m_canvas.m_image, m_canvas.ChangeCount());
         // Held for a second, so that the note can be read rather than flicker.
-        m_limitingTicks = result.waited ? kLimitingNoteTicks : std::max(0, m_limitingTicks - 1);
+        if (result.waited) {
+            m_limitingTicks = kLimitingNoteTicks;
+        } else if (tick) {
+            m_limitingTicks = std::max(0, m_limitingTicks - 1);
+        }
         if (!result.ok) {
             // The recording stops; the drift goes on.
             const std::string path = m_recording->Path();

@@ -74,7 +74,8 @@ private:
     void Step();
     void Revert();
     void ToggleRecording();
-    void OnTicked();
+    // After a tick, or (tick false) after a pass from the worker showed between ticks.
+    void OnTicked(bool tick = true);
     void UpdateStatus();
     [[nodiscard]] int IntervalTicks() const;
 

@@ -20,12 +20,26 @@ std::unique_ptr<RecordSession> RecordSession::Start(const std::string& path, con
     return session;
 }
 
-RecordSession::TickResult RecordSession::Tick(const cv::Mat& picture, unsigned long long changes, bool paused) {
+RecordSession::TickResult RecordSession::Tick(const cv::Mat& picture, unsigned long long changes, bool paused,
+                                              bool busy) {
     if (paused) {
         m_paused = std::min(m_paused + 1, kMaxPausedTicks);
     } else {
         ++m_running;
     }
+    if (busy) {
+        TickResult counted;
+        counted.ok = m_queue->Error().empty();
+        return counted;
+    }
+    return Record(picture, changes);
+}
+
+RecordSession::TickResult RecordSession::Shown(const cv::Mat& picture, unsigned long long changes) {
+    return Record(picture, changes);
+}
+
+RecordSession::TickResult RecordSession::Record(const cv::Mat& picture, unsigned long long changes) {
     TickResult result;
     if (changes != m_seen) {
         m_seen = changes;

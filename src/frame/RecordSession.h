@@ -27,8 +27,12 @@ public:
                                                               const cv::Mat& picture, unsigned long long changes,
                                                               std::string& error);
 
-    // One tick of the canvas, after its pass if it ran one.
-    [[nodiscard]] TickResult Tick(const cv::Mat& picture, unsigned long long changes, bool paused);
+    // One tick of the canvas, after its pass if it ran one. With a pass still running over the
+    // picture (busy), the tick only counts: the change is taken when the pass shows (Shown).
+    [[nodiscard]] TickResult Tick(const cv::Mat& picture, unsigned long long changes, bool paused, bool busy = false);
+    // A change that showed between ticks (a pass the canvas ran on its worker): recorded as at
+    // the tick before, which asked for it; no tick is counted.
+    [[nodiscard]] TickResult Shown(const cv::Mat& picture, unsigned long long changes);
     // Finishes the file; aloneTicks is the only frame's duration. Empty on success.
     [[nodiscard]] std::string Finish(int aloneTicks);
 
@@ -40,6 +44,7 @@ public:
 
 private:
     RecordSession() = default;
+    [[nodiscard]] TickResult Record(const cv::Mat& picture, unsigned long long changes);
 
     std::unique_ptr<RecordQueue> m_queue;
     unsigned long long m_seen = 0;

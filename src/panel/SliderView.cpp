@@ -31,8 +31,7 @@ void CSliderView::OnHScroll(CSliderCtrl* pScrollBar) {
 
 void CSliderView::OnFilterClicked(Filter filter) {
     if (CFantaroView* canvas = Canvas()) {
-        ApplyFilter(canvas->m_image, filter);
-        canvas->MarkChanged();
+        canvas->Edit([filter](cv::Mat& image) { ApplyFilter(image, filter); });
     }
 }
 

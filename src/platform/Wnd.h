@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <functional>
 #include <string>
 
 namespace fantaro {
@@ -28,6 +29,10 @@ public:
     virtual void KillTimer(unsigned id) = 0;  // harmless when no such timer runs
     virtual void Invalidate() = 0;            // the whole client area, repainted later
     [[nodiscard]] virtual CRect GetClientRect() const = 0;
+    // A window with an event loop runs a task there later; Post may be called from any
+    // thread. Windows without one (the renderer's) say no, and their views do all at once.
+    [[nodiscard]] virtual bool CanPost() const { return false; }
+    virtual void Post(std::function<void()> task) { (void)task; }
 };
 
 }  // namespace fantaro

@@ -55,7 +55,11 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     Canvas().m_nSwirl = 1;
     Canvas().m_nNoise = 200;
     ProcessRandom().SetState(1);
-    for (int i = 0; i < ticksPerPass * 3; ++i) Canvas().OnTimer(ANIMATION_TIMER_ID);
+    // Each pass done before the next tick, as on a machine that keeps up.
+    for (int i = 0; i < ticksPerPass * 3; ++i) {
+        Canvas().OnTimer(ANIMATION_TIMER_ID);
+        Canvas().Settle();
+    }
     const DriftState timed = StateOf(Canvas());
     EXPECT_EQ(timed.elapsed, 0);
     Stop();
@@ -82,6 +86,7 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     ASSERT_NE(stepButton, nullptr);
     for (int i = 0; i < 3; ++i) test::Click(stepButton);
     Freeze();
+    Canvas().Settle();
     EXPECT_EQ(Canvas().m_nElapsed, 0);
     TriggerMenuItem(ID_ANIM_PAUSE);
     EXPECT_FALSE(Canvas().IsPaused());
@@ -89,6 +94,24 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     const DriftState stepped = StateOf(Canvas());
     EXPECT_TRUE(SameBytes(stepped.picture, timed.picture));
     EXPECT_EQ(stepped.random, timed.random);
+}
+
+// While a pass runs on the worker the canvas shows the picture from before it, pixel for pixel
+// as painted from the picture itself, whether shrunk or enlarged; once back, the new one.
+TEST_F(DriftTest, APassInFlightShowsThePictureBeforeIt) {
+    for (const cv::Size size : {cv::Size(1601, 1203), cv::Size(53, 37)}) {
+        SCOPED_TRACE(size.width);
+        ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(size.height, size.width, 3))}));
+        Freeze();
+        Canvas().m_nNoise = 1000;
+        const QImage before = GrabCanvas();
+        ASSERT_TRUE(Canvas().Step());
+        ASSERT_TRUE(Canvas().Busy());
+        EXPECT_EQ(GrabCanvas(), before);
+        Canvas().Settle();
+        EXPECT_NE(GrabCanvas(), before);
+        Stop();
+    }
 }
 
 // Paused, a filter still changes the picture and the next tick shows it.
@@ -123,6 +146,7 @@ TEST_F(DriftTest, RevertReadsThePictureAgainAndKeepsTheRest) {
         Slider(1).setValue(9);
         Canvas().Step();
         Canvas().Step();
+        Canvas().Settle();
         Canvas().m_nElapsed = 140;
         ASSERT_FALSE(SameBytes(Canvas().m_image, loaded));
         const std::vector<int> parameters = test::Parameters(Canvas());
@@ -143,6 +167,7 @@ TEST_F(DriftTest, RevertOfAVanishedFileKeepsThePicture) {
     const std::string path = WritePicture("gone.png", PatternImage(6, 6, 3));
     ASSERT_TRUE(Start({path}));
     Canvas().Step();
+    Canvas().Settle();
     const cv::Mat drifted = Canvas().m_image.clone();
     std::remove(path.c_str());
     std::vector<QString> told;
@@ -264,6 +289,7 @@ TEST_F(DriftTest, AddedKeysCollideWithNothing) {
         pane->setFocus();
         const cv::Mat before = Canvas().m_image.clone();
         test::KeyClick(&Frame(), Qt::Key_Period, Qt::ControlModifier);
+        Canvas().Settle();
         EXPECT_FALSE(SameBytes(Canvas().m_image, before));
     }
 }

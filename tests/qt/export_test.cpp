@@ -159,6 +159,7 @@ TEST_F(ExportTest, FailuresLeaveNothingAndTheDriftGoesOn) {
         EXPECT_EQ(ReadFile(picture), bytes);
         const cv::Mat now = Canvas().m_image.clone();
         Canvas().Step();
+        Canvas().Settle();
         EXPECT_FALSE(SameBytes(Canvas().m_image, now));
     }
 }

@@ -45,8 +45,12 @@ protected:
         };
         Frame().Drift().reportProblem = [this](const QString& text) { m_told.push_back(text); };
     }
+    // Ticks on a machine whose passes finish within a tick.
     void Tick(int n = 1) {
-        for (int i = 0; i < n; ++i) Canvas().OnTimer(ANIMATION_TIMER_ID);
+        for (int i = 0; i < n; ++i) {
+            Canvas().OnTimer(ANIMATION_TIMER_ID);
+            Canvas().Settle();
+        }
     }
     [[nodiscard]] std::set<std::string> Listing() const {
         std::set<std::string> names;
@@ -118,6 +122,7 @@ TEST_F(RecordWindowTest, FullSizeIsTheDialogsChoice) {
         AnswerWith(path, fullSize);
         TriggerMenuItem(ID_ANIM_RECORD);
         Canvas().Step();
+        Canvas().Settle();
         Tick(1);
         TriggerMenuItem(ID_ANIM_RECORD);
         const test::Animation animation = test::Decode(path);
@@ -149,6 +154,7 @@ TEST_F(RecordWindowTest, NewOpenDropAndQuitFinishTheFile) {
         TriggerMenuItem(ID_ANIM_RECORD);
         Canvas().m_nNoise = 500;
         Canvas().Step();
+        Canvas().Settle();
         Tick(2);
         c.act();
         Freeze();
@@ -214,6 +220,7 @@ TEST_F(RecordWindowTest, FailureDuringTheRecordingStopsIt) {
     const cv::Mat now = Canvas().m_image.clone();
     Canvas().m_nNoise = 500;
     Canvas().Step();
+    Canvas().Settle();
     EXPECT_FALSE(SameBytes(Canvas().m_image, now));
 }
 

@@ -41,6 +41,11 @@ void CViewHost::KillTimer(unsigned id) {
     m_timers.erase(it);
 }
 
+void CViewHost::Post(std::function<void()> task) {
+    // Queued to this widget: a task still waiting when the widget goes is dropped with it.
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
 void CViewHost::paintEvent(QPaintEvent* event) {
     (void)event;
     QPainter painter(this);

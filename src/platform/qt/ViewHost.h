@@ -28,6 +28,8 @@ public:
     void KillTimer(unsigned id) override;
     void Invalidate() override { update(); }
     [[nodiscard]] CRect GetClientRect() const override { return CRect{0, 0, width(), height()}; }
+    [[nodiscard]] bool CanPost() const override { return true; }
+    void Post(std::function<void()> task) override;
     // While blank the host paints plain white instead of asking its view: a calm page for the
     // moment before the view has anything to show.
     [[nodiscard]] bool IsBlank() const { return m_blank; }

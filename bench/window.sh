@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The drift as the real window shows it, under Xvfb: every paint of the canvas and every pass
+# that finished, logged by the program itself (FANTARO_TIMING_FRAMES), for a while after the
+# picture is up.
+#   bench/window.sh [-b BUILD_DIR] [-i INTERVAL_MS] [-s SECONDS] [-f] [-o SCREENSHOT.png] PICTURE ...
+# -i sets the speed (20 is the fastest; none: the start value), -f fills the 1920x1080 screen
+# with the window, -o takes one screenshot midway. Prints one line per picture: painted frames
+# per second, the longest gap between painted frames and how many exceed 40 ms, and passes per
+# second (a frame repaints the last finished picture; only a pass makes a new one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build
+interval=
+seconds=8
+fill=0
+shot=
+while getopts "b:i:s:fo:" opt; do
+  case $opt in
+    b) build=$OPTARG ;;
+    i) interval=$OPTARG ;;
+    s) seconds=$OPTARG ;;
+    f) fill=1 ;;
+    o) shot=$OPTARG ;;
+    *) echo "usage: bench/window.sh [-b BUILD_DIR] [-i INTERVAL_MS] [-s SECONDS] [-f] [-o PNG] PICTURE ..." >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+[ $# -gt 0 ] || { echo "window.sh: no picture given" >&2; exit 2; }
+exe="$build/fantaro"
+[ -x "$exe" ] || { echo "window.sh: $exe is not built" >&2; exit 2; }
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "window.sh: $tool is missing (apt-get install xvfb xdotool)" >&2; exit 2; }
+done
+
+scratch=$(mktemp -d)
+exec 3> "$scratch/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$scratch"' EXIT
+for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$scratch/display")"
+export HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/data" XDG_RUNTIME_DIR="$scratch"
+mkdir -p "$HOME"
+timeout 20 "$exe" -Register 2>/dev/null || true
+
+for picture in "$@"; do
+  [ -r "$picture" ] || { echo "window.sh: cannot read $picture" >&2; exit 2; }
+  log="$scratch/run.log"
+  FANTARO_TIMING=1 FANTARO_TIMING_FRAMES=1 FANTARO_TIMING_INTERVAL="$interval" "$exe" "$picture" 2> "$log" & pid=$!
+  for _ in $(seq 1200); do grep -q "fantaro-timing picture" "$log" && break; sleep 0.025; done
+  win=$(xdotool search --sync --pid "$pid" --name "Pelidor" | head -n1)
+  [ "$fill" = 1 ] && xdotool windowmove "$win" 0 0 windowsize --sync "$win" 1920 1080
+  sleep 1  # settled in: the size taken, the first passes done
+  start=$(date +%s%N)
+  if [ -n "$shot" ]; then
+    half=$(awk -v s="$seconds" 'BEGIN { print s / 2 }')
+    sleep "$half"
+    import -window root "$shot"
+    sleep "$half"
+  else
+    sleep "$seconds"
+  fi
+  end=$(date +%s%N)
+  size=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ { print $2 }')
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  awk -v s="$start" -v e="$end" -v name="$(basename "$picture")" -v iv="${interval:-start}" -v size="$size" '
+    $1 == "fantaro-timing" && $2 == "frame" && $3 >= s && $3 <= e {
+      if (n > 0) { g = ($3 - t) / 1e6; if (g > max) max = g; if (g > 40) over++ }
+      if (n == 0) { c0 = $4; t0 = $3 }
+      t = $3; c = $4; n++
+    }
+    END {
+      if (n < 2) { printf "%s interval %s: fewer than two painted frames\n", name, iv; exit 1 }
+      span = (t - t0) / 1e9
+      printf "%s interval %s window %s: %.1f painted frames/s, max gap %.0f ms, %d gaps over 40 ms, %.1f passes/s (%d frames, %d passes in %.1f s)\n",
+        name, iv, size, (n - 1) / span, max, over, (c - c0) / span, n, c - c0, span
+    }' "$log"
+done

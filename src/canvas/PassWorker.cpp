@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "canvas/PassWorker.h"
+
+#include <exception>
+#include <utility>
+
+#include "platform/Random.h"
+
+namespace fantaro {
+
+CPassWorker::CPassWorker() : m_thread([this] { Loop(); }) {}
+
+CPassWorker::~CPassWorker() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void CPassWorker::Start(const cv::Mat& picture, const PassParams& params, std::function<void()> finished) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_picture = picture;
+        m_params = params;
+        m_onFinished = std::move(finished);
+        m_finished = false;
+        m_started = true;
+    }
+    m_wake.notify_one();
+}
+
+std::optional<bool> CPassWorker::Take(bool wait) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (wait) m_done.wait(lock, [this] { return m_finished; });
+    if (!m_finished) return std::nullopt;
+    m_finished = false;
+    return m_passed;
+}
+
+void CPassWorker::Loop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || m_started; });
+        if (m_stop) return;
+        m_started = false;
+        cv::Mat picture = std::move(m_picture);
+        const PassParams params = m_params;
+        lock.unlock();
+
+        bool passed = false;
+        try {
+            RunPass(picture, params, ProcessRandom());
+            passed = true;
+        } catch (const std::exception&) {
+        }
+        picture.release();
+
+        lock.lock();
+        m_passed = passed;
+        // Told under the lock, so that whoever waits in Take cannot end the listener first.
+        if (m_onFinished) m_onFinished();
+        m_onFinished = nullptr;
+        m_finished = true;
+        m_done.notify_all();
+    }
+}
+
+}  // namespace fantaro

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <opencv2/core.hpp>
+
+#include "pixels/AnimationPass.h"
+
+namespace fantaro {
+
+// One thread that runs the canvas's passes off the GUI thread, in place. Until the result is
+// taken, the picture's pixels and the process generator are the worker's: whoever started the
+// pass must neither read nor write the one nor draw from the other.
+class CPassWorker {
+public:
+    CPassWorker();
+    ~CPassWorker();  // lets a running pass finish, then ends the thread
+    CPassWorker(const CPassWorker&) = delete;
+    CPassWorker& operator=(const CPassWorker&) = delete;
+
+    // One pass at a time: the previous result must have been taken. finished runs on the
+    // worker thread once Take can have the result, and before Take(true) returns.
+    void Start(const cv::Mat& picture, const PassParams& params, std::function<void()> finished);
+    // Whether the pass started last ran to its end (false: it threw half-way); waits for it
+    // when wait, else nothing while it runs.
+    [[nodiscard]] std::optional<bool> Take(bool wait);
+
+private:
+    void Loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    bool m_stop = false;
+    bool m_started = false;
+    bool m_finished = false;
+    bool m_passed = false;
+    cv::Mat m_picture;
+    PassParams m_params;
+    std::function<void()> m_onFinished;
+    std::thread m_thread;  // last: starts once everything above exists
+};
+
+}  // namespace fantaro
