@@ -35,6 +35,8 @@ foreach(page ${FANTARO_MAN_PAGES})
 endforeach()
 
 install(TARGETS fantaro-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Opened by the recorder at the first recording, found relative to the programs' folder.
+install(TARGETS fantaro-codecs LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fantaro)
 install(FILES ${FANTARO_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fantaro)
 
 if(FANTARO_BUILD_GUI)
