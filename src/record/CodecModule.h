@@ -14,14 +14,12 @@ inline constexpr const char* kCodecModuleFile = "fantaro-codecs.so";
 // Names the module to use instead of looking for it, for programs run from elsewhere (tests).
 inline constexpr const char* kCodecModuleVariable = "FANTARO_CODECS";
 
-// Where the module is looked for, in order: the file that FANTARO_CODECS names, alone, when it
-// is set; otherwise beside the executable (the build tree), then the installed folder relative
-// to the executable's.
+// Where the module is looked for (platform/ModuleLoader.h): the file FANTARO_CODECS names, or
+// beside the executable, then the installed folder.
 [[nodiscard]] std::vector<std::string> CodecModuleCandidates();
 
-// Opens the first candidate that exists (once: later calls find it open) and returns its
-// factory. Null with error set, one line naming the module, when none exists or the one found
-// cannot be loaded or is not this version's.
+// Opens the first candidate that exists and returns its factory. Null with error set, one line
+// naming the module, when none exists or the one found cannot be loaded or is not this version's.
 [[nodiscard]] const SinkFactory* LoadCodecModule(const std::vector<std::string>& candidates,
                                                  std::string& error);
 

@@ -31,9 +31,7 @@ public:
     [[nodiscard]] virtual std::unique_ptr<FrameSink> MakeSink(RecordFormat format) const = 0;
 };
 
-// The module's one exported function: its factory, or null when the module was built from
-// another version than the program asking (the classes above may differ between them).
-using CodecEntry = const SinkFactory* (*)(const char* version);
+// The codec module's one exported function (a ModuleEntry) returns its SinkFactory.
 inline constexpr const char* kCodecEntryName = "fantaro_codec_entry";
 
 }  // namespace fantaro

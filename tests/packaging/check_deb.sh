@@ -3,7 +3,7 @@
 # Builds the Debian package from an already built tree into a scratch folder and checks it:
 # name, exactly the expected files (nothing missing, nothing extra), the installed desktop
 # entry, dependencies that come from the linked libraries (and the encoders' module) as well as
-# the named ones, and a recording through the installed module.
+# the named ones, and the installed modules at work: a recording, and a picture in the window.
 #   check_deb.sh BUILD_DIR EXPECTED_FILE_LIST
 set -euo pipefail
 build="$1"
@@ -50,6 +50,14 @@ printf 'P3 2 2 255 0 0 0 255 255 255 9 9 9 200 100 50\n' >"$scratch/in.ppm"
 env -u FANTARO_CODECS "$scratch/root/usr/bin/fantaro-render" "$scratch/in.ppm" "$scratch/out.png" \
   --passes 1 --record "$scratch/drift.gif" && [ -s "$scratch/drift.gif" ] ||
   { echo "the installed fantaro-render does not record" >&2; fail=1; }
+# The installed window shows a picture through the installed picture module.
+log="$scratch/window.log"
+env -u FANTARO_PICTURES HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/data" QT_QPA_PLATFORM=offscreen \
+  FANTARO_TIMING=1 "$scratch/root/usr/bin/fantaro" "$scratch/in.ppm" 2>"$log" &
+window=$!
+for _ in $(seq 100); do grep -q "fantaro-timing picture" "$log" && break; sleep 0.1; done
+grep -q "fantaro-timing picture" "$log" || { echo "the installed fantaro shows no picture:" >&2; cat "$log" >&2; fail=1; }
+kill "$window" 2>/dev/null; wait "$window" 2>/dev/null || true
 entry="$scratch/root/usr/share/applications/fantaro.desktop"
 grep -qx 'Exec=/usr/bin/fantaro %f' "$entry" || { echo "$entry: Exec is not /usr/bin/fantaro" >&2; fail=1; }
 desktop-file-validate "$entry" || fail=1

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The codec module's entry: the only symbol it exports (the module is built with hidden
-// visibility), found by CodecModule.cpp with dlsym.
+// visibility), found through platform/ModuleLoader.
 #include <cstring>
 #include <type_traits>
 
+#include "platform/ModuleLoader.h"
 #include "record/codecs/Sinks.h"
 
 namespace fantaro {
@@ -23,10 +24,9 @@ public:
 }  // namespace
 }  // namespace fantaro
 
-extern "C" __attribute__((visibility("default"))) const fantaro::SinkFactory* fantaro_codec_entry(
-    const char* version) {
+extern "C" __attribute__((visibility("default"))) const void* fantaro_codec_entry(const char* version) {
     static const fantaro::Sinks sinks;
     if (version == nullptr || std::strcmp(version, FANTARO_VERSION) != 0) return nullptr;
-    return &sinks;
+    return static_cast<const fantaro::SinkFactory*>(&sinks);
 }
-static_assert(std::is_same_v<decltype(&fantaro_codec_entry), fantaro::CodecEntry>);
+static_assert(std::is_same_v<decltype(&fantaro_codec_entry), fantaro::ModuleEntry>);
