@@ -35,11 +35,15 @@ foreach(page ${FANTARO_MAN_PAGES})
 endforeach()
 
 install(TARGETS fantaro-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Modules, found relative to the programs' folder: the encoders, opened at the first recording,
+# and (the window's) picture codecs, opened at the first picture.
+install(TARGETS fantaro-codecs LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fantaro)
 install(FILES ${FANTARO_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fantaro)
 
 if(FANTARO_BUILD_GUI)
   find_program(FANTARO_RSVG_CONVERT rsvg-convert REQUIRED)
   install(TARGETS fantaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS fantaro-pictures LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fantaro)
 
   # --- icons: the program's own SVGs, plus PNGs for desktops that do not draw SVG -----------
   set(FANTARO_ICON_SIZES 16 32 48 64 128 256)

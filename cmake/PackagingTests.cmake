@@ -19,7 +19,7 @@ if(FANTARO_BUILD_GUI)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   add_executable(fantaro_packaging_tests ${pkg_tests}/entry_match_test.cpp)
-  target_link_libraries(fantaro_packaging_tests PRIVATE fantaro_qt GTest::gtest_main)
+  target_link_libraries(fantaro_packaging_tests PRIVATE fantaro_qt fantaro_pictures GTest::gtest_main)
   target_compile_definitions(fantaro_packaging_tests PRIVATE
     FANTARO_CMAKE_COMMAND="${CMAKE_COMMAND}"
     FANTARO_DESKTOP_ENTRY_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/DesktopEntry.cmake"

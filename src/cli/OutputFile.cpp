@@ -15,9 +15,9 @@
 #include <sstream>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "cli/RenderArgs.h"
+#include "pixels/PictureCodec.h"
 
 namespace fantaro {
 
@@ -142,9 +142,12 @@ std::string OutputFile::Prepare(bool allowUnnamed) {
     const auto dot = base.find_last_of('.');
     if (dot == std::string::npos) return name + " has no extension to pick the picture format";
     m_ext = base.substr(dot);
+    std::string missing;
+    const PictureCodec* codecs = PictureCodecs(missing);
+    if (codecs == nullptr) return name + ": " + missing;
     bool known = false;
     try {
-        known = cv::haveImageWriter("x" + m_ext);
+        known = codecs->HaveWriter("x" + m_ext);
     } catch (const cv::Exception&) {
         known = false;
     }
@@ -170,13 +173,15 @@ std::string OutputFile::Commit(const cv::Mat& image) {
     std::vector<uchar> bytes;
     bool encoded = false;
     std::string why;
+    const PictureCodec* codecs = PictureCodecs(why);
+    if (codecs == nullptr) return "cannot write " + name + ": " + why;
     {
         // The encoder reports its reasons on std::cerr; catch them for our own message.
         std::ostringstream said;
         std::streambuf* old = std::cerr.rdbuf(said.rdbuf());
         try {
             QuietStderr quiet;
-            encoded = cv::imencode(m_ext, image, bytes);
+            encoded = codecs->Encode(m_ext, image, bytes);
         } catch (const cv::Exception& e) {
             why = Reason(e.what());
         } catch (const std::bad_alloc&) {

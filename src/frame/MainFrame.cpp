@@ -245,6 +245,8 @@ void CMainFrame::ShowLoadProblem(const LoadReport& report) {
         text = QString::fromUtf8(kPictureTooLarge).arg(report.width).arg(report.height).arg(report.limit);
     } else if (report.problem == LoadProblem::OutOfMemory) {
         text = QString::fromUtf8(kPictureOutOfMemory);
+    } else if (report.problem == LoadProblem::NoCodecs) {
+        text = QString::fromUtf8(kPictureNoCodecs).arg(QString::fromStdString(report.codecs));
     }
     m_messageLabel->setText(text);
 }

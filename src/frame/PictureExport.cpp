@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "pixels/PictureCodec.h"
 
 namespace fantaro {
 
@@ -47,8 +48,11 @@ ExportProblem CheckExportPath(const std::string& path, const std::string& opened
 const std::vector<std::string>& ExportExtensions() {
     static const std::vector<std::string> extensions = [] {
         std::vector<std::string> found;
+        std::string missing;
+        const PictureCodec* codecs = PictureCodecs(missing);
         for (const char* ext : {"png", "jpg", "jpeg", "bmp", "webp", "tif", "tiff"}) {
-            if (cv::haveImageWriter(std::string(".") + ext)) found.emplace_back(ext);
+            // Without the codecs every name is offered, so the export itself says what is missing.
+            if (codecs == nullptr || codecs->HaveWriter(std::string(".") + ext)) found.emplace_back(ext);
         }
         return found;
     }();
@@ -78,8 +82,11 @@ ExportResult ExportPicture(const cv::Mat& picture, const std::string& path, cons
         cv::cvtColor(picture, out, cv::COLOR_BGRA2BGR);
     }
     std::vector<uchar> bytes;
+    std::string missing;
+    const PictureCodec* codecs = PictureCodecs(missing);
+    if (codecs == nullptr) return {ExportProblem::WriteFailed, missing};
     try {
-        if (!cv::imencode("." + ext, out, bytes)) return {ExportProblem::WriteFailed, "encoder refused the picture"};
+        if (!codecs->Encode("." + ext, out, bytes)) return {ExportProblem::WriteFailed, "encoder refused the picture"};
     } catch (const cv::Exception& e) {
         return {ExportProblem::WriteFailed, e.what()};
     }

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pixels/ImageLoad.h"
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <algorithm>
 #include <climits>
 #include <new>
 #include <optional>
 #include <vector>
 
+#include "pixels/PictureCodec.h"
 #include "pixels/PictureHeader.h"
 #include "pixels/PixelBudget.h"
 
@@ -67,7 +66,14 @@ LoadResult Load(Header readHeader, Decode decode) {
                 return result;
             }
         }
-        result.image = ToCanvasFormat(decode());
+        std::string why;
+        const PictureCodec* codecs = PictureCodecs(why);
+        if (codecs == nullptr) {
+            result.report.problem = LoadProblem::NoCodecs;
+            result.report.codecs = why;
+            return result;
+        }
+        result.image = ToCanvasFormat(decode(*codecs));
     } catch (const std::bad_alloc&) {
         result.image.release();
         result.report.problem = LoadProblem::OutOfMemory;
@@ -87,16 +93,16 @@ LoadResult Load(Header readHeader, Decode decode) {
 LoadResult LoadCanvasPicture(const std::string& utf8Path) {
     if (utf8Path.empty()) return LoadResult{cv::Mat(), {LoadProblem::Unreadable}};
     return Load([&] { return ReadPictureHeader(utf8Path); },
-                [&] { return cv::imread(utf8Path, cv::IMREAD_UNCHANGED); });
+                [&](const PictureCodec& codecs) { return codecs.Read(utf8Path); });
 }
 
 LoadResult DecodeCanvasPicture(const void* bytes, size_t size) {
     if (bytes == nullptr || size == 0) return LoadResult{cv::Mat(), {LoadProblem::Unreadable}};
     return Load([&] { return ReadPictureHeader(bytes, size); },
-                [&] {
+                [&](const PictureCodec& codecs) {
                     const cv::Mat raw(1, static_cast<int>(std::min<size_t>(size, INT_MAX)), CV_8U,
                                       const_cast<void*>(bytes));
-                    return cv::imdecode(raw, cv::IMREAD_UNCHANGED);
+                    return codecs.Decode(raw);
                 });
 }
 
@@ -110,6 +116,7 @@ std::string LoadProblemText(const LoadReport& report) {
                    std::to_string(report.height) + ", limit " + std::to_string(report.limit) +
                    " pixels)";
         case LoadProblem::OutOfMemory: return "out of memory";
+        case LoadProblem::NoCodecs: return report.codecs;
         case LoadProblem::Unreadable: break;
     }
     return "cannot be read as a picture";

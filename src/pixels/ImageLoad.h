@@ -7,13 +7,14 @@
 namespace fantaro {
 
 // Why a picture did not load.
-enum class LoadProblem { None, Unreadable, TooLarge, OutOfMemory };
+enum class LoadProblem { None, Unreadable, TooLarge, OutOfMemory, NoCodecs };
 
 struct LoadReport {
     LoadProblem problem = LoadProblem::None;
     long long width = 0;  // TooLarge: the header's size and the limit that refused it
     long long height = 0;
     long long limit = 0;
+    std::string codecs{};  // NoCodecs: why the picture codecs cannot be had (PictureCodecs)
 };
 
 struct LoadResult {
@@ -34,7 +35,8 @@ struct LoadResult {
 // The conversion on its own, for a matrix as the reader gives it.
 [[nodiscard]] cv::Mat ToCanvasFormat(const cv::Mat& image);
 
-// "picture too large (W×H, limit N pixels)", "out of memory", "cannot be read as a picture".
+// "picture too large (W×H, limit N pixels)", "out of memory", "cannot be read as a picture",
+// or why the picture codecs cannot be had.
 [[nodiscard]] std::string LoadProblemText(const LoadReport& report);
 
 }  // namespace fantaro

@@ -22,9 +22,16 @@ public:
     [[nodiscard]] virtual std::string Finish() = 0;
 };
 
-// Why the format cannot be written on this system (e.g. a missing encoder); empty if it can.
-[[nodiscard]] std::string MissingEncoder(RecordFormat format);
-[[nodiscard]] std::unique_ptr<FrameSink> MakeFfmpegSink(RecordFormat format);
-[[nodiscard]] std::unique_ptr<FrameSink> MakeWebpSink();
+// The encoders as the codec module (record/codecs) offers them.
+class SinkFactory {
+public:
+    virtual ~SinkFactory() = default;
+    // Why the format cannot be written on this system (e.g. a missing encoder); empty if it can.
+    [[nodiscard]] virtual std::string MissingEncoder(RecordFormat format) const = 0;
+    [[nodiscard]] virtual std::unique_ptr<FrameSink> MakeSink(RecordFormat format) const = 0;
+};
+
+// The codec module's one exported function (a ModuleEntry) returns its SinkFactory.
+inline constexpr const char* kCodecEntryName = "fantaro_codec_entry";
 
 }  // namespace fantaro

@@ -17,6 +17,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "record/CodecModule.h"
 #include "record/FrameSink.h"
 
 namespace fantaro {
@@ -97,7 +98,13 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const RecordOp
                 ": no animation format for its extension (.gif, .webp, .apng, .png or .mp4)";
         return nullptr;
     }
-    if (const std::string missing = MissingEncoder(rec->m_format); !missing.empty()) {
+    std::string why;
+    const SinkFactory* codecs = CodecModule(why);
+    if (codecs == nullptr) {
+        error = "cannot record " + name + ": " + why;
+        return nullptr;
+    }
+    if (const std::string missing = codecs->MissingEncoder(rec->m_format); !missing.empty()) {
         error = "cannot record " + name + ": " + missing;
         return nullptr;
     }
@@ -132,7 +139,7 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const RecordOp
     fchmod(fd, mode);
     close(fd);
     rec->m_temp = buf.data();
-    rec->m_sink = rec->m_format == RecordFormat::WebP ? MakeWebpSink() : MakeFfmpegSink(rec->m_format);
+    rec->m_sink = codecs->MakeSink(rec->m_format);
     return rec;
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A picture bomb in the window: the canvas stays empty as for any unreadable file, and the
-// status bar says why in place of the idle text, until the next load.
+// A picture bomb in the window, or no picture codecs: the canvas stays empty as for any
+// unreadable file, and the status bar says why in place of the idle text, until the next load.
 #include <QLabel>
 
 #include <cstdio>
@@ -57,6 +57,25 @@ TEST_F(BombTest, RefusedPictureLeavesTheCanvasEmptyAndSaysWhy) {
         EXPECT_EQ(Canvas().HasImage(), s.image);
         EXPECT_EQ(Message(), s.message);
     }
+}
+
+// The picture codecs are a module the window opens at its first picture: without it, the
+// canvas stays empty and the status bar names where it was looked for; with it back, pictures open.
+TEST_F(BombTest, MissingPictureModuleIsToldOnTheStatusBar) {
+    const std::string good = WritePicture("good.png", PatternImage(6, 5, 3));
+    ASSERT_TRUE(Start({}));
+    const QByteArray saved = qgetenv("FANTARO_PICTURES");
+    ASSERT_FALSE(saved.isEmpty());
+    const std::string missing = m_dir.File("gone/fantaro-pictures.so");
+    qputenv("FANTARO_PICTURES", QByteArray::fromStdString(missing));
+    Open(good);
+    qputenv("FANTARO_PICTURES", saved);
+    EXPECT_FALSE(Canvas().HasImage());
+    EXPECT_EQ(Message(), "画像を読み込むモジュールがないため画像を開けません（the picture module is missing (looked for " +
+                             missing + ")）");
+    Open(WritePicture("again.png", PatternImage(6, 5, 3)));
+    EXPECT_TRUE(Canvas().HasImage());
+    EXPECT_EQ(Message(), "レディ");
 }
 
 }  // namespace

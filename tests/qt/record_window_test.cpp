@@ -196,6 +196,27 @@ TEST_F(RecordWindowTest, UnwritableFolderIsToldAndTheDriftGoesOn) {
     EXPECT_FALSE(SameBytes(Canvas().m_image, now));
 }
 
+// Without the encoders' module (opened at the first recording) the window says so, naming where
+// it looked, and records nothing.
+TEST_F(RecordWindowTest, MissingEncoderModuleIsTold) {
+    ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(20, 30, 3))}));
+    const std::string module = m_dir.File("gone/fantaro-codecs.so");
+    const QByteArray saved = qgetenv("FANTARO_CODECS");
+    qputenv("FANTARO_CODECS", QByteArray::fromStdString(module));
+    const std::string path = m_dir.File("drift.mp4");
+    AnswerWith(path);
+    const std::set<std::string> before = Listing();
+    TriggerMenuItem(ID_ANIM_RECORD);
+    qputenv("FANTARO_CODECS", saved);
+    ASSERT_EQ(m_told.size(), 1u);
+    EXPECT_TRUE(m_told[0].startsWith(QString::fromUtf8(kRecordFailed).arg(QString::fromStdString(path), QString())))
+        << m_told[0].toStdString();
+    EXPECT_TRUE(m_told[0].contains(QString::fromStdString(module))) << m_told[0].toStdString();
+    EXPECT_EQ(Frame().Drift().Recording(), nullptr);
+    EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
+    EXPECT_EQ(Listing(), before);
+}
+
 // The encoder failing mid-way (here: the picture, read again, has another size) stops the
 // recording with a message, leaves no file, and the drift goes on.
 TEST_F(RecordWindowTest, FailureDuringTheRecordingStopsIt) {

@@ -6,7 +6,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include "record/FrameSink.h"
+#include "record/codecs/Sinks.h"
 
 namespace fantaro {
 

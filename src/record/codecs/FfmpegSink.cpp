@@ -5,7 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "record/FrameSink.h"
+#include "record/codecs/Sinks.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -302,8 +302,7 @@ std::string FfmpegSink::Finish() {
 
 }  // namespace
 
-std::string MissingEncoder(RecordFormat format) {
-    if (format == RecordFormat::WebP) return {};  // libwebp is linked in
+std::string FfmpegMissingEncoder(RecordFormat format) {
     const FormatInfo& info = InfoFor(format);
     if (avcodec_find_encoder_by_name(info.encoder) == nullptr) {
         return std::string("this system's FFmpeg has no ") + info.encoder + " encoder";
