@@ -18,21 +18,7 @@ done
 shift $((OPTIND - 1))
 exe="$build/fantaro"
 [ -x "$exe" ] || { echo "startup.sh: $exe is not built" >&2; exit 2; }
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "startup.sh: $tool is missing (apt-get install xvfb xdotool)" >&2; exit 2; }
-done
-
-scratch=$(mktemp -d)
-exec 3> "$scratch/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$scratch"' EXIT
-for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$scratch/display")"
-# A home of its own, registered once before timing: the first start also writes the registration.
-export HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/data" XDG_RUNTIME_DIR="$scratch"
-mkdir -p "$HOME"
-FANTARO_TIMING=1 timeout 20 "$exe" -Register 2>/dev/null || true
+. bench/xvfb.sh 1600x1000x24
 
 now() { date +%s%N; }
 ms() { echo $(( ($1) / 1000000 )); }

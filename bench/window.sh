@@ -29,20 +29,7 @@ shift $((OPTIND - 1))
 [ $# -gt 0 ] || { echo "window.sh: no picture given" >&2; exit 2; }
 exe="$build/fantaro"
 [ -x "$exe" ] || { echo "window.sh: $exe is not built" >&2; exit 2; }
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "window.sh: $tool is missing (apt-get install xvfb xdotool)" >&2; exit 2; }
-done
-
-scratch=$(mktemp -d)
-exec 3> "$scratch/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$scratch"' EXIT
-for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$scratch/display")"
-export HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/data" XDG_RUNTIME_DIR="$scratch"
-mkdir -p "$HOME"
-timeout 20 "$exe" -Register 2>/dev/null || true
+. bench/xvfb.sh 1920x1080x24
 
 for picture in "$@"; do
   [ -r "$picture" ] || { echo "window.sh: cannot read $picture" >&2; exit 2; }
