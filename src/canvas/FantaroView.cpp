@@ -66,7 +66,7 @@ void CFantaroView::Execute(Command command) {
     ++m_nChanges;
 }
 
-// The picture as a client of w x h shows it, with the screen stretch's own mapping, so that
+// The picture as w x h pixels of the screen show it, with the screen stretch's own mapping, so that
 // painting this copy 1:1 shows the very pixels a paint of the picture would.
 static void StretchForClient(const cv::Mat& picture, int w, int h, cv::Mat& out) {
     if (w <= 0 || h <= 0) {
@@ -91,9 +91,12 @@ static void StretchForClient(const cv::Mat& picture, int w, int h, cv::Mat& out)
 
 void CFantaroView::StartPass(Command pass, IWnd& wnd) {
     if (!m_worker) m_worker = std::make_unique<CPassWorker>();
-    // A client-sized copy costs about one paint; the whole picture would cost far more.
+    // A client-sized copy costs about one paint; the whole picture would cost far more. It is
+    // made at the size the last paint filled, device pixels on a dense screen, so that it lands
+    // one to one and stays as sharp as the picture.
     const CRect client = wnd.GetClientRect();
-    StretchForClient(m_image, client.right, client.bottom, m_shown);
+    const CRect area = m_paintArea.right > 0 && m_paintArea.bottom > 0 ? m_paintArea : client;
+    StretchForClient(m_image, area.right, area.bottom, m_shown);
     m_bInFlight = true;
     m_flight = std::move(pass);
     IWnd* target = &wnd;
@@ -173,6 +176,7 @@ void CFantaroView::OnDraw(CDC& dc) {
             if (!m_shown.empty()) dc.DrawImage(m_shown, rect.right, rect.bottom);
             return;
         }
+        m_paintArea = dc.ImageArea(rect.right, rect.bottom);
         dc.DrawImage(m_image, rect.right, rect.bottom);
         return;
     }

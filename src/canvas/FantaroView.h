@@ -128,6 +128,7 @@ private:
     bool m_bInFlight = false;
     Command m_flight;  // the pass in flight
     cv::Mat m_shown;  // what painting shows while a pass runs: the picture, stretched to the client
+    CRect m_paintArea;  // the pixels the last paint of the picture filled (device pixels)
     std::shared_ptr<char> m_alive = std::make_shared<char>();  // posted wake-ups check it
     std::unique_ptr<CPassWorker> m_worker;  // last: its thread ends before the rest goes
 };

@@ -20,6 +20,9 @@ public:
     virtual void TextOut(int x, int y, const std::string& utf8, bool bold) = 0;
     // The whole image stretched onto (0, 0)-(cx, cy), upright, width and height scaled apart.
     virtual void DrawImage(const cv::Mat& image, int cx, int cy) = 0;
+    // The pixels DrawImage(image, cx, cy) fills, as (0, 0)-(width, height): device pixels,
+    // more than cx x cy on a dense screen.
+    [[nodiscard]] virtual CRect ImageArea(int cx, int cy) { return CRect{0, 0, cx, cy}; }
 };
 
 inline constexpr std::uint32_t RGB(unsigned r, unsigned g, unsigned b) {

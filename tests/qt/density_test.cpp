@@ -28,10 +28,11 @@ protected:
         Settle();
     }
     // The picture's pixel that device pixel (x, y) of a w x h device image must show.
-    [[nodiscard]] QRgb Expected(int x, int y, int w, int h) const {
-        return test::ShownColour(Canvas().m_image, y * kRows / h, x * kCols / w);
+    [[nodiscard]] static QRgb Expected(const cv::Mat& picture, int x, int y, int w, int h) {
+        return test::ShownColour(picture, y * kRows / h, x * kCols / w);
     }
-    void ExpectFilled(const QImage& shown) const {
+    void ExpectFilled(const QImage& shown) const { ExpectFilled(shown, Canvas().m_image); }
+    void ExpectFilled(const QImage& shown, const cv::Mat& picture) const {
         const qreal ratio = Host().devicePixelRatioF();
         ASSERT_EQ(shown.width(), qRound(Host().width() * ratio));
         ASSERT_EQ(shown.height(), qRound(Host().height() * ratio));
@@ -39,7 +40,7 @@ protected:
         const int h = shown.height();
         const QPoint probes[] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2, h / 2}, {w / 3, 2 * h / 3}};
         for (const QPoint& p : probes) {
-            EXPECT_EQ(shown.pixel(p) & 0xffffffu, Expected(p.x(), p.y(), w, h) & 0xffffffu)
+            EXPECT_EQ(shown.pixel(p) & 0xffffffu, Expected(picture, p.x(), p.y(), w, h) & 0xffffffu)
                 << "device pixel " << p.x() << "," << p.y() << " of " << w << "x" << h;
         }
     }
@@ -60,6 +61,19 @@ TEST_F(DensityTest, PictureFillsTheCanvasAtDeviceResolution) {
         Host().render(&surface);
         ExpectFilled(surface);
     }
+}
+
+// While a pass runs on the worker, the picture from before it is shown just as sharp.
+TEST_F(DensityTest, APassInFlightShowsThePictureAtDeviceResolution) {
+    SCOPED_TRACE(testing::Message() << "device pixel ratio " << Host().devicePixelRatioF());
+    Freeze();
+    const cv::Mat before = Canvas().m_image.clone();
+    (void)GrabCanvas();
+    Canvas().m_nNoise = 1000;
+    ASSERT_TRUE(Canvas().Step());
+    ASSERT_TRUE(Canvas().Busy());
+    ExpectFilled(GrabCanvas(), before);
+    Canvas().Settle();
 }
 
 // Strokes map logical client positions into the picture, whatever the density: a click at

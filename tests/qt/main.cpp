@@ -24,6 +24,9 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 // build time runs this too, so nothing here depends on the arguments.
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    // The C locale: what Qt draws for us must be Japanese whatever the system's language.
+    qputenv("LANG", QByteArrayLiteral("C"));
+    qputenv("LC_ALL", QByteArrayLiteral("C"));
     // Whatever the program or Qt writes under the user's folders lands in a scratch folder.
     const fantaro::test::TempDir home;
     const QByteArray homePath = QByteArray::fromStdString(home.Path());

@@ -19,6 +19,7 @@ public:
     void FillSolidRect(const CRect& rect, std::uint32_t rgb) override;
     void TextOut(int x, int y, const std::string& utf8, bool bold) override;
     void DrawImage(const cv::Mat& image, int cx, int cy) override;
+    [[nodiscard]] CRect ImageArea(int cx, int cy) override;
 
 private:
     QPainter& m_painter;
