@@ -28,7 +28,6 @@ const std::array<WelcomeLine, 7> kWelcomeLines = {{
 CFantaroView::~CFantaroView() {
     // What waits would change a picture nobody sees again; the pass in flight must end first.
     m_queue.clear();
-    m_nQueuedPasses = 0;
     ReleaseImage();
 }
 
@@ -44,7 +43,6 @@ void CFantaroView::ReleaseImage() {
 
 void CFantaroView::Submit(Command command) {
     if (Busy()) {
-        if (command.pass) ++m_nQueuedPasses;
         m_queue.push_back(std::move(command));
         return;
     }
@@ -110,8 +108,7 @@ void CFantaroView::StartPass(Command pass, IWnd& wnd) {
 
 void CFantaroView::Collect(bool wait) {
     if (!m_bInFlight) return;
-    if (!m_worker->Take(wait).has_value()) return;
-    // A pass that threw half-way has changed pixels all the same.
+    if (!m_worker->Take(wait)) return;
     m_bInFlight = false;
     ++m_nChanges;
     if (m_flight.fromTick && onPassShown) onPassShown();
@@ -123,7 +120,6 @@ void CFantaroView::Drain() {
     while (!m_bInFlight && !m_queue.empty()) {
         Command next = std::move(m_queue.front());
         m_queue.pop_front();
-        if (next.pass) --m_nQueuedPasses;
         Execute(std::move(next));
     }
 }

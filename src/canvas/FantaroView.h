@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
@@ -56,7 +57,9 @@ public:
     // True while a pass runs or anything waits for it.
     [[nodiscard]] bool Busy() const { return m_bInFlight || !m_queue.empty(); }
     // True while a pass waits behind the running one: ticks then count nothing (no pile-up).
-    [[nodiscard]] bool PassWaiting() const { return m_nQueuedPasses > 0; }
+    [[nodiscard]] bool PassWaiting() const {
+        return std::any_of(m_queue.begin(), m_queue.end(), [](const Command& c) { return c.pass; });
+    }
 
     // Steering the drift. Each is one explicit call, so that a later command queue can carry it.
     // Paused, a tick runs no pass and the elapsed count stays; everything else still works.
@@ -124,7 +127,6 @@ private:
     bool m_bPaused = false;
     unsigned long long m_nChanges = 0;
     std::deque<Command> m_queue;
-    int m_nQueuedPasses = 0;
     bool m_bInFlight = false;
     Command m_flight;  // the pass in flight
     cv::Mat m_shown;  // what painting shows while a pass runs: the picture, stretched to the client

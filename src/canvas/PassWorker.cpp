@@ -31,12 +31,12 @@ void CPassWorker::Start(const cv::Mat& picture, const PassParams& params, std::f
     m_wake.notify_one();
 }
 
-std::optional<bool> CPassWorker::Take(bool wait) {
+bool CPassWorker::Take(bool wait) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (wait) m_done.wait(lock, [this] { return m_finished; });
-    if (!m_finished) return std::nullopt;
+    if (!m_finished) return false;
     m_finished = false;
-    return m_passed;
+    return true;
 }
 
 void CPassWorker::Loop() {
@@ -49,16 +49,14 @@ void CPassWorker::Loop() {
         const PassParams params = m_params;
         lock.unlock();
 
-        bool passed = false;
         try {
             RunPass(picture, params, ProcessRandom());
-            passed = true;
         } catch (const std::exception&) {
+            // The thread must go on; the canvas takes the pixels as they are.
         }
         picture.release();
 
         lock.lock();
-        m_passed = passed;
         // Told under the lock, so that whoever waits in Take cannot end the listener first.
         if (m_onFinished) m_onFinished();
         m_onFinished = nullptr;

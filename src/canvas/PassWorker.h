@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include <opencv2/core.hpp>
@@ -25,9 +24,9 @@ public:
     // One pass at a time: the previous result must have been taken. finished runs on the
     // worker thread once Take can have the result, and before Take(true) returns.
     void Start(const cv::Mat& picture, const PassParams& params, std::function<void()> finished);
-    // Whether the pass started last ran to its end (false: it threw half-way); waits for it
-    // when wait, else nothing while it runs.
-    [[nodiscard]] std::optional<bool> Take(bool wait);
+    // Takes the result of the pass started last, waiting for it when wait; false while it runs.
+    // A pass that threw half-way counts as done: it changed pixels all the same.
+    [[nodiscard]] bool Take(bool wait);
 
 private:
     void Loop();
@@ -38,7 +37,6 @@ private:
     bool m_stop = false;
     bool m_started = false;
     bool m_finished = false;
-    bool m_passed = false;
     cv::Mat m_picture;
     PassParams m_params;
     std::function<void()> m_onFinished;
