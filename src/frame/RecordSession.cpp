@@ -32,14 +32,10 @@ RecordSession::TickResult RecordSession::Tick(const cv::Mat& picture, unsigned l
         counted.ok = m_queue->Error().empty();
         return counted;
     }
-    return Record(picture, changes);
+    return Shown(picture, changes);
 }
 
 RecordSession::TickResult RecordSession::Shown(const cv::Mat& picture, unsigned long long changes) {
-    return Record(picture, changes);
-}
-
-RecordSession::TickResult RecordSession::Record(const cv::Mat& picture, unsigned long long changes) {
     TickResult result;
     if (changes != m_seen) {
         m_seen = changes;

@@ -44,7 +44,6 @@ public:
 
 private:
     RecordSession() = default;
-    [[nodiscard]] TickResult Record(const cv::Mat& picture, unsigned long long changes);
 
     std::unique_ptr<RecordQueue> m_queue;
     unsigned long long m_seen = 0;
