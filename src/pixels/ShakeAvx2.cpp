@@ -14,7 +14,7 @@ namespace fantaro::pass {
 
 namespace {
 
-struct Avx2Isa {
+struct Avx2Isa : WordMoves256 {
     static void Advance64(std::uint16_t* lo, std::uint16_t* hi) {
         const __m256i jumpHigh = _mm256_set1_epi16(static_cast<short>(CDrawWindow::kJumpHigh));
         const __m256i incLow = _mm256_set1_epi16(static_cast<short>(CDrawWindow::kIncLow));
@@ -59,11 +59,6 @@ struct Avx2Isa {
             word |= static_cast<std::uint64_t>(m) << (32 * k);
         }
         return Rule::kOdd == 1 ? word : ~word;
-    }
-    static constexpr bool kWordMoves = true;
-    template <int SHAKE>
-    static void Moves64(const std::uint16_t* high, std::uint16_t* out) {
-        Moves64x256<SHAKE>(high, out);
     }
 };
 

@@ -27,7 +27,7 @@ namespace {
 // AVX-512's mask registers and unsigned compares, on 256-bit registers: this processor family
 // lowers its clock for 512-bit multiplies, which cost the pass more than the width gains
 // (measured in docs/performance.md).
-struct Avx512Isa {
+struct Avx512Isa : WordMoves256 {
     static void Advance64(std::uint16_t* lo, std::uint16_t* hi) {
         const __m256i jumpHigh = _mm256_set1_epi16(static_cast<short>(CDrawWindow::kJumpHigh));
         const __m256i incLow = _mm256_set1_epi16(static_cast<short>(CDrawWindow::kIncLow));
@@ -61,11 +61,6 @@ struct Avx512Isa {
             }
         };
         return hits(high) | hits(high + 16) << 16 | hits(high + 32) << 32 | hits(high + 48) << 48;
-    }
-    static constexpr bool kWordMoves = true;
-    template <int SHAKE>
-    static void Moves64(const std::uint16_t* high, std::uint16_t* out) {
-        Moves64x256<SHAKE>(high, out);
     }
 };
 

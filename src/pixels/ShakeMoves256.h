@@ -11,9 +11,16 @@
 namespace fantaro::pass {
 namespace {
 
-// out[k] = MoveIndex<SHAKE>(high + k) for k in [0, 64); reads high[1 .. 66].
+// The word moves of both 256-bit paths: their Isa derives from this.
+struct WordMoves256 {
+    static constexpr bool kWordMoves = true;
+    // out[k] = MoveIndex<SHAKE>(high + k) for k in [0, 64); reads high[1 .. 66].
+    template <int SHAKE>
+    static void Moves64(const std::uint16_t* high, std::uint16_t* out);
+};
+
 template <int SHAKE>
-inline void Moves64x256(const std::uint16_t* high, std::uint16_t* out) {
+inline void WordMoves256::Moves64(const std::uint16_t* high, std::uint16_t* out) {
     const __m256i drawBits = _mm256_set1_epi16(0x7fff);
     const __m256i magic = _mm256_set1_epi16(static_cast<short>(kMod15Magic));
     const __m256i fifteen = _mm256_set1_epi16(15);

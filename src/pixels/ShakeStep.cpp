@@ -104,7 +104,7 @@ struct Sse2Isa {
         }
         return Rule::kOdd == 1 ? word : ~word;
     }
-    // As Moves64x256 (ShakeMoves256.h), eight entries per instruction. SSE2 has no unsigned
+    // As WordMoves256 (ShakeMoves256.h), eight entries per instruction. SSE2 has no unsigned
     // 16-bit minimum, so the divisibility by 3 compares values biased by 2^15.
     static constexpr bool kWordMoves = true;
     template <int SHAKE>
