@@ -15,7 +15,6 @@
 #include <sstream>
 #include <vector>
 
-
 #include "cli/RenderArgs.h"
 #include "pixels/PictureCodec.h"
 

@@ -20,7 +20,7 @@
 namespace fantaro::test {
 namespace {
 
-// The module this build made, as the test program was told (tests/support/CodecModulePath.cpp).
+// The module this build made, as the test program was told (tests/support/ModulePaths.cpp).
 std::string BuiltModule() {
     const char* path = std::getenv(kCodecModuleVariable);
     return path != nullptr ? path : "";

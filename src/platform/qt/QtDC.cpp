@@ -64,14 +64,14 @@ QImage DirectTarget(QPainter& painter, const QRect& area) {
 
 }  // namespace
 
-// WARNING: the direct path ignores the painter's clip. That is safe only while the canvas host
-// is opaque, has no child widgets and repaints its whole client area on every paint event.
 CRect CQtDC::ImageArea(int cx, int cy) {
     if (cx <= 0 || cy <= 0) return {};
     const QRect area = DeviceArea(m_painter, cx, cy);
     return CRect{0, 0, area.width(), area.height()};
 }
 
+// WARNING: the direct path ignores the painter's clip. That is safe only while the canvas host
+// is opaque, has no child widgets and repaints its whole client area on every paint event.
 void CQtDC::DrawImage(const cv::Mat& image, int cx, int cy) {
     if (cx <= 0 || cy <= 0) return;
     // The picture is stretched to device pixels, never scaled up afterwards: sharp at any
