@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -11,6 +12,7 @@
 #include "canvas/FantaroDoc.h"
 #include "pixels/Filters.h"
 #include "pixels/ImageLoad.h"
+#include "platform/OutOfMemory.h"
 #include "platform/Random.h"
 
 namespace fantaro {
@@ -50,18 +52,30 @@ void CFantaroView::Submit(Command command) {
 }
 
 void CFantaroView::Execute(Command command) {
-    if (!command.pass) {
-        command.edit();
-        return;
+    const unsigned long long before = m_nChanges;
+    try {
+        if (!command.pass) {
+            command.edit();
+            return;
+        }
+        // An empty picture takes its (draw-free) pass here, as it always did.
+        IWnd* wnd = GetWnd();
+        if (wnd != nullptr && wnd->CanPost() && HasImage()) {
+            StartPass(std::move(command), *wnd);
+            return;
+        }
+        RunPass(m_image, command.params, ProcessRandom());
+        ++m_nChanges;
+    } catch (const std::exception& e) {
+        // Half-done pixels are pixels all the same, as for a pass on the worker.
+        if (m_nChanges == before) ++m_nChanges;
+        Failed(e);
     }
-    // An empty picture takes its (draw-free) pass here, as it always did.
-    IWnd* wnd = GetWnd();
-    if (wnd != nullptr && wnd->CanPost() && HasImage()) {
-        StartPass(std::move(command), *wnd);
-        return;
-    }
-    RunPass(m_image, command.params, ProcessRandom());
-    ++m_nChanges;
+}
+
+void CFantaroView::Failed(const std::exception& e) {
+    m_lastFailure = Failure{IsOutOfMemory(e), FailureText(e)};
+    if (onFailed) onFailed(*m_lastFailure);
 }
 
 // The picture as w x h pixels of the screen show it, with the screen stretch's own mapping, so that
@@ -108,9 +122,19 @@ void CFantaroView::StartPass(Command pass, IWnd& wnd) {
 
 void CFantaroView::Collect(bool wait) {
     if (!m_bInFlight) return;
-    if (!m_worker->Take(wait)) return;
+    std::exception_ptr failure;
+    if (!m_worker->Take(wait, failure)) return;
     m_bInFlight = false;
     ++m_nChanges;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            Failed(e);
+        } catch (...) {
+            Failed(std::runtime_error("the pass failed"));
+        }
+    }
     if (m_flight.fromTick && onPassShown) onPassShown();
     Invalidate();
     Drain();
@@ -154,7 +178,7 @@ void CFantaroView::OnUpdate(CView* sender, long hint) {
         if (onLoaded) onLoaded(m_lastLoad);
         if (wnd != nullptr) {
             wnd->KillTimer(ANIMATION_TIMER_ID);
-            wnd->SetTimer(ANIMATION_TIMER_ID, ANIMATION_TICK_MS);
+            wnd->SetTimer(ANIMATION_TIMER_ID, kTickMs);
         }
     } else if (hint != 0) {
         return;
@@ -185,7 +209,7 @@ void CFantaroView::OnTimer(unsigned id) {
     // A tick while a pass already waits for the running one counts nothing, as a tick lost
     // while the pass ran on this thread did.
     if (!m_bPaused && !PassWaiting()) {
-        m_nElapsed += ANIMATION_TICK_MS;
+        m_nElapsed += kTickMs;
         if (m_nElapsed >= m_nInterval) {
             Submit(PassCommand(true));
             m_nElapsed = 0;

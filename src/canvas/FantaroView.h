@@ -5,11 +5,14 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <opencv2/core.hpp>
 
 #include "canvas/PassWorker.h"
 #include "pixels/ImageLoad.h"
+#include "platform/Clock.h"
 #include "platform/View.h"
 
 namespace fantaro {
@@ -17,7 +20,6 @@ namespace fantaro {
 class CFantaroDoc;
 
 inline constexpr unsigned ANIMATION_TIMER_ID = 1;
-inline constexpr int ANIMATION_TICK_MS = 20;
 
 // One line of the text shown while the canvas has no picture.
 struct WelcomeLine {
@@ -94,6 +96,16 @@ public:
     cv::Mat m_image;
     LoadReport m_lastLoad;  // why the last picture opened did not load, for the status bar
     std::function<void(const LoadReport&)> onLoaded;  // after every attempt to load
+
+    // An edit or pass that threw (out of memory, mostly): the picture keeps what it had done,
+    // the change is counted and what was queued behind still runs. The window says so; the
+    // renderer stops.
+    struct Failure {
+        bool outOfMemory = false;
+        std::string what;
+    };
+    std::function<void(const Failure&)> onFailed;
+    [[nodiscard]] const std::optional<Failure>& LastFailure() const { return m_lastFailure; }
     bool m_bDrawing = false;
     CPoint m_ptPrev;
     cv::Scalar m_penColor{0, 0, 0, 0};
@@ -123,8 +135,10 @@ private:
     void StartPass(Command pass, IWnd& wnd);
     void Collect(bool wait);
     void Drain();
+    void Failed(const std::exception& e);
 
     bool m_bPaused = false;
+    std::optional<Failure> m_lastFailure;
     unsigned long long m_nChanges = 0;
     std::deque<Command> m_queue;
     bool m_bInFlight = false;

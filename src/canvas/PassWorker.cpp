@@ -31,11 +31,12 @@ void CPassWorker::Start(const cv::Mat& picture, const PassParams& params, std::f
     m_wake.notify_one();
 }
 
-bool CPassWorker::Take(bool wait) {
+bool CPassWorker::Take(bool wait, std::exception_ptr& failure) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (wait) m_done.wait(lock, [this] { return m_finished; });
     if (!m_finished) return false;
     m_finished = false;
+    failure = std::exchange(m_failure, nullptr);
     return true;
 }
 
@@ -49,14 +50,17 @@ void CPassWorker::Loop() {
         const PassParams params = m_params;
         lock.unlock();
 
+        // The thread must go on; the canvas takes the pixels as they are and reports the rest.
+        std::exception_ptr failure;
         try {
             RunPass(picture, params, ProcessRandom());
-        } catch (const std::exception&) {
-            // The thread must go on; the canvas takes the pixels as they are.
+        } catch (...) {
+            failure = std::current_exception();
         }
         picture.release();
 
         lock.lock();
+        m_failure = failure;
         // Told under the lock, so that whoever waits in Take cannot end the listener first.
         if (m_onFinished) m_onFinished();
         m_onFinished = nullptr;

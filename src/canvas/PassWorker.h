@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -25,8 +26,9 @@ public:
     // worker thread once Take can have the result, and before Take(true) returns.
     void Start(const cv::Mat& picture, const PassParams& params, std::function<void()> finished);
     // Takes the result of the pass started last, waiting for it when wait; false while it runs.
-    // A pass that threw half-way counts as done: it changed pixels all the same.
-    [[nodiscard]] bool Take(bool wait);
+    // A pass that threw half-way counts as done (it changed pixels all the same); what it threw
+    // goes to failure, for the canvas to report.
+    [[nodiscard]] bool Take(bool wait, std::exception_ptr& failure);
 
 private:
     void Loop();
@@ -39,6 +41,7 @@ private:
     bool m_finished = false;
     cv::Mat m_picture;
     PassParams m_params;
+    std::exception_ptr m_failure;
     std::function<void()> m_onFinished;
     std::thread m_thread;  // last: starts once everything above exists
 };

@@ -24,6 +24,7 @@
 #include "panel/PanelControls.h"
 #include "pixels/ImageLoad.h"
 #include "pixels/PixelBudget.h"
+#include "platform/OutOfMemory.h"
 #include "platform/Random.h"
 
 namespace fantaro {
@@ -49,31 +50,29 @@ void ApplyStep(CFantaroView& view, HeadlessWnd& wnd, const RenderStep& step, Ren
     switch (step.kind) {
         case StepKind::Parameter: view.*step.slider->param = step.value; break;
         case StepKind::Ticks:
-            for (int i = 0; i < step.value; ++i) {
+            for (int i = 0; i < step.value && !view.LastFailure(); ++i) {
                 view.OnTimer(ANIMATION_TIMER_ID);
-                capture.Tick();
-                if (view.m_nElapsed == 0) capture.Frame(view.m_image);
+                capture.Tick(view.m_image, view.ChangeCount());
             }
             break;
         case StepKind::Passes:
-            for (int done = 0; done < step.value;) {
+            // Every pass moves the change count, and only a pass does at a tick.
+            for (int done = 0; done < step.value && !view.LastFailure();) {
+                const unsigned long long before = view.ChangeCount();
                 view.OnTimer(ANIMATION_TIMER_ID);
-                capture.Tick();
-                if (view.m_nElapsed == 0) {
-                    ++done;
-                    capture.Frame(view.m_image);
-                }
+                capture.Tick(view.m_image, view.ChangeCount());
+                if (view.ChangeCount() != before) ++done;
             }
             break;
         case StepKind::Filter:
-            ApplyFilter(view.m_image, step.filter);
-            capture.Frame(view.m_image);
+            view.Edit([filter = step.filter](cv::Mat& image) { ApplyFilter(image, filter); });
+            capture.Frame(view.m_image, view.ChangeCount());
             break;
         case StepKind::Stroke:
             view.OnLButtonDown(step.points.front());
             for (size_t i = 1; i < step.points.size(); ++i) view.OnMouseMove(step.points[i]);
             view.OnLButtonUp(step.points.back());
-            capture.Frame(view.m_image);
+            capture.Frame(view.m_image, view.ChangeCount());
             break;
         case StepKind::Canvas: wnd.SetClientSize(step.width, step.height); break;
     }
@@ -126,16 +125,21 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
         return Fail(kExitOutput, problem);
     }
 
+    // The canvas catches what an edit or a pass throws and keeps it; a recording's failure
+    // is the capture's. Anything else here is one of the two.
+    const auto failed = [&args](bool outOfMemory, const std::string& what) {
+        if (outOfMemory) return Fail(kExitFailed, "out of memory while rendering " + Quoted(args.input));
+        return Fail(kExitFailed, "rendering " + Quoted(args.input) + " failed: " + Quoted(what));
+    };
     try {
         for (size_t i = 0; i < args.steps.size() && capture.Error().empty(); ++i) {
-            capture.At(i, view.m_image);
+            capture.At(i, view.m_image, view.ChangeCount());
             ApplyStep(view, wnd, args.steps[i], capture);
+            if (const auto& failure = view.LastFailure()) return failed(failure->outOfMemory, failure->what);
         }
-        capture.At(args.steps.size(), view.m_image);
-    } catch (const cv::Exception& e) {
-        return Fail(kExitFailed, "rendering " + Quoted(args.input) + " failed: " + Quoted(e.err));
-    } catch (const std::bad_alloc&) {
-        return Fail(kExitFailed, "out of memory while rendering " + Quoted(args.input));
+        capture.At(args.steps.size(), view.m_image, view.ChangeCount());
+    } catch (const std::exception& e) {
+        return failed(IsOutOfMemory(e), FailureText(e));
     }
 
     if (const std::string problem = capture.Finish(view.m_nInterval); !problem.empty()) {

@@ -139,12 +139,11 @@ std::string ParseStep(RenderStep& step, const std::string& option, const std::st
     return {};
 }
 
-// Ticks the step may take at most: a pass needs no more than interval / 20 ticks, rounded up.
+// Ticks the step may take at most: a pass needs no more than its interval's ticks.
 long long WorstTicks(const RenderStep& step, int interval) {
     if (step.kind == StepKind::Ticks) return step.value;
     if (step.kind != StepKind::Passes) return 0;
-    const long long perPass = (interval + ANIMATION_TICK_MS - 1) / ANIMATION_TICK_MS;
-    return static_cast<long long>(step.value) * perPass;
+    return static_cast<long long>(step.value) * IntervalTicks(interval);
 }
 
 // --help anywhere outside an option's value, even after a mistake.
@@ -290,7 +289,7 @@ const std::string& RenderUsage() {
             meaning += " (start " + std::to_string(s.start) + ")";
             text += line(std::string(s.option) + " " + s.valueName, meaning);
         }
-        text += line("--ticks N", "N timer ticks of " + std::to_string(ANIMATION_TICK_MS) + " ms");
+        text += line("--ticks N", "N timer ticks of " + std::to_string(kTickMs) + " ms");
         text += line("--passes N", "ticks until N effect passes have run");
         text += line("--filter NAME", FilterNames(", ", " or "));
         text += line("--stroke X,Y[:X,Y...]", "drag with the left button through these client points");

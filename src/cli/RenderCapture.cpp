@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/RenderCapture.h"
 
-#include <algorithm>
-#include <climits>
-
 #include "cli/OutputFile.h"
 
 namespace fantaro {
@@ -12,11 +9,13 @@ RenderCapture::~RenderCapture() { UntrackTemporary(m_recorderSlot); }
 
 std::string RenderCapture::Open() {
     if (!m_args.record.empty()) {
+        // The file is opened now, so that a bad name or folder ends the run before the work;
+        // its first frame is the picture at the step --record was given before.
         RecordOptions options;
         options.fullSize = m_args.fullSize;
-        m_recorder = Recorder::Open(m_args.record, options, m_error);
-        if (!m_recorder) return m_error;
-        m_recorderSlot = TrackTemporary(m_recorder->TempPath());
+        m_session = RecordSession::Open(m_args.record, options, m_error, 0);
+        if (!m_session) return m_error;
+        m_recorderSlot = TrackTemporary(m_session->TempPath());
     }
     if (!m_args.frames.empty()) {
         // The first frame file is tried now, as OUTPUT is: a wrong folder or extension ends
@@ -30,29 +29,38 @@ std::string RenderCapture::Open() {
     return {};
 }
 
-void RenderCapture::At(std::size_t index, const cv::Mat& picture) {
-    if (m_recorder && !m_recording && index == m_args.recordAt) {
+void RenderCapture::Check(const RecordSession::TickResult& result) {
+    if (!result.ok && m_error.empty()) m_error = m_session->Error();
+}
+
+void RenderCapture::At(std::size_t index, const cv::Mat& picture, unsigned long long changes) {
+    if (m_session && !m_recording && index == m_args.recordAt) {
         m_recording = true;
-        m_lastRecorded = m_now;
-        if (std::string why = m_recorder->AddFrame(picture, 0); !why.empty() && m_error.empty()) m_error = why;
+        Check(m_session->Begin(picture, changes));
     }
     if (!m_args.frames.empty() && !m_writingFrames && index == m_args.framesAt) {
         m_writingFrames = true;
+        m_framesSeen = changes;
         WriteFrameFile(picture);
     }
 }
 
-void RenderCapture::Frame(const cv::Mat& picture) {
+void RenderCapture::Tick(const cv::Mat& picture, unsigned long long changes) {
     if (!m_error.empty()) return;
-    if (m_recording) {
-        const long long ticks = std::min<long long>(m_now - m_lastRecorded, INT_MAX);
-        m_lastRecorded = m_now;
-        if (std::string why = m_recorder->AddFrame(picture, static_cast<int>(ticks)); !why.empty()) {
-            m_error = why;
-            return;
-        }
+    if (m_recording) Check(m_session->Tick(picture, changes, false));
+    if (m_writingFrames && changes != m_framesSeen) {
+        m_framesSeen = changes;
+        WriteFrameFile(picture);
     }
-    if (m_writingFrames) WriteFrameFile(picture);
+}
+
+void RenderCapture::Frame(const cv::Mat& picture, unsigned long long changes) {
+    if (!m_error.empty()) return;
+    if (m_recording) Check(m_session->Frame(picture, changes));
+    if (m_writingFrames) {
+        m_framesSeen = changes;
+        WriteFrameFile(picture);
+    }
 }
 
 void RenderCapture::WriteFrameFile(const cv::Mat& picture) {
@@ -64,13 +72,10 @@ void RenderCapture::WriteFrameFile(const cv::Mat& picture) {
 }
 
 std::string RenderCapture::Finish(int intervalMs) {
-    if (m_error.empty() && m_recorder) {
-        const int interval = std::max(1, (intervalMs + kRecordTickMs - 1) / kRecordTickMs);
-        m_error = m_recorder->Finish(interval);
-    }
+    if (m_error.empty() && m_session) m_error = m_session->Finish(intervalMs);
     UntrackTemporary(m_recorderSlot);
     m_recorderSlot = -1;
-    m_recorder.reset();  // a failed recording leaves nothing
+    m_session.reset();  // a failed recording leaves nothing
     return m_error;
 }
 

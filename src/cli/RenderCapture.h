@@ -7,13 +7,15 @@
 #include <opencv2/core.hpp>
 
 #include "cli/RecordArgs.h"
-#include "record/Recorder.h"
+#include "record/RecordSession.h"
 
 namespace fantaro {
 
 // The renderer's --record and --frames: both take the same frames, from the step each was
-// given before. Time is the run's tick count; a frame lasts the ticks until the next one.
-// Every failure is an OUTPUT-like one (exit 4): the first is kept and later frames are skipped.
+// given before: one at every tick at which the canvas's change count moved (a pass), and one
+// after every stroke and filter. The recording is a RecordSession, timed as the window's,
+// encoding on this thread. Every failure is an OUTPUT-like one (exit 4): the first is kept
+// and later frames are skipped.
 class RenderCapture {
 public:
     explicit RenderCapture(RecordArgs args) : m_args(std::move(args)) {}
@@ -25,10 +27,11 @@ public:
     [[nodiscard]] std::string Open();
     // Before step `index` (or after the last, with index == number of steps): starts what was
     // given there, the picture as it is being the first frame.
-    void At(std::size_t index, const cv::Mat& picture);
-    void Tick() { ++m_now; }
-    // The picture changed: a pass, a stroke or a filter.
-    void Frame(const cv::Mat& picture);
+    void At(std::size_t index, const cv::Mat& picture, unsigned long long changes);
+    // After a tick of the canvas: a frame when the change count moved.
+    void Tick(const cv::Mat& picture, unsigned long long changes);
+    // After a stroke or a filter: a frame, even when the picture did not change.
+    void Frame(const cv::Mat& picture, unsigned long long changes);
     // Writes the recording's last frame (lasting as long as the one before it, or the pass
     // interval when alone) and puts the file in place. A message on failure.
     [[nodiscard]] std::string Finish(int intervalMs);
@@ -37,14 +40,14 @@ public:
 
 private:
     void WriteFrameFile(const cv::Mat& picture);
+    void Check(const RecordSession::TickResult& result);
 
     RecordArgs m_args;
-    std::unique_ptr<Recorder> m_recorder;
+    std::unique_ptr<RecordSession> m_session;
     int m_recorderSlot = -1;
     bool m_recording = false;
     bool m_writingFrames = false;
-    long long m_now = 0;
-    long long m_lastRecorded = 0;
+    unsigned long long m_framesSeen = 0;  // the change count at the last frame file
     int m_nextFrame = 0;
     std::string m_error;
 };

@@ -23,6 +23,9 @@ inline constexpr const char* kIdleMessage = "レディ";
 inline constexpr const char* kPictureTooLarge = "画像が大きすぎるため開けません（%1×%2、上限 %3 画素）";
 inline constexpr const char* kPictureOutOfMemory = "メモリが足りないため画像を開けません";
 inline constexpr const char* kPictureNoCodecs = "画像を読み込むモジュールがないため画像を開けません（%1）";
+// In the idle text's place when a stroke, filter or pass could not be done to its end.
+inline constexpr const char* kWorkOutOfMemory = "メモリが足りないため処理を最後まで行えませんでした";
+inline constexpr const char* kWorkFailed = "処理を最後まで行えませんでした（%1）";
 
 // One command of the main window: the menu item, the keys, the status-bar prompt and the
 // toolbar button all trigger the one action made from this row.

@@ -22,7 +22,7 @@
 #include "canvas/FantaroView.h"
 #include "frame/Commands.h"
 #include "frame/PictureExport.h"
-#include "frame/RecordSession.h"
+#include "record/RecordSession.h"
 #include "platform/qt/MatBridge.h"
 
 namespace fantaro {
@@ -95,7 +95,7 @@ CDriftControls::CDriftControls(QWidget& window, CFantaroDoc& document, CFantaroV
     m_canvas.onPassShown = [this] { OnTicked(false); };
     m_canvas.onReplaced = [this](long) {
         // A new picture, or none: the recording of the old one ends here.
-        FinishRecording();
+        FinishRecording(Tell::Later);
         UpdateCommands();
     };
     UpdateCommands();
@@ -106,7 +106,7 @@ CDriftControls::~CDriftControls() {
     m_canvas.onTicked = nullptr;
     m_canvas.onPassShown = nullptr;
     m_canvas.onReplaced = nullptr;
-    FinishRecording(false);
+    FinishRecording(Tell::Never);
 }
 
 bool CDriftControls::OnCommand(unsigned id) {
@@ -137,7 +137,7 @@ void CDriftControls::UpdateStatus() {
     QStringList parts;
     if (m_canvas.IsPaused()) parts << QString::fromUtf8(kPausedStatus);
     if (m_recording) {
-        const double seconds = static_cast<double>(m_recording->Ticks()) * ANIMATION_TICK_MS / 1000.0;
+        const double seconds = static_cast<double>(m_recording->Ticks()) * kTickMs / 1000.0;
         parts << QString::fromUtf8(kRecordingStatus).arg(m_recording->Frames()).arg(seconds, 0, 'f', 1);
         if (m_limitingTicks > 0) parts << QString::fromUtf8(kRecordingLimits);
     }
@@ -146,8 +146,6 @@ void CDriftControls::UpdateStatus() {
     // Nothing shows, not even an empty pane, for a user who never touches these commands.
     m_pane.setVisible(!text.isEmpty());
 }
-
-int CDriftControls::IntervalTicks() const { return std::max(1, m_canvas.m_nInterval / ANIMATION_TICK_MS); }
 
 void CDriftControls::Export() {
     if (!m_canvas.HasImage()) return;
@@ -257,24 +255,37 @@ void CDriftControls::OnTicked(bool tick) {
             m_limitingTicks = 0;
             UpdateCommands();
             UpdateStatus();
-            reportProblem(QString::fromUtf8(kRecordFailed).arg(Shown(path), QString::fromStdString(error)));
+            ReportLater(QString::fromUtf8(kRecordFailed).arg(Shown(path), QString::fromStdString(error)));
             return;
         }
     }
     UpdateStatus();
 }
 
-void CDriftControls::FinishRecording(bool report) {
+void CDriftControls::FinishRecording(Tell tell) {
     if (!m_recording) return;
     std::unique_ptr<RecordSession> session = std::move(m_recording);
     const std::string path = session->Path();
-    const std::string error = session->Finish(IntervalTicks());
+    const std::string error = session->Finish(m_canvas.m_nInterval);
     session.reset();
     m_limitingTicks = 0;
-    if (!report) return;
+    if (tell == Tell::Never) return;
     UpdateCommands();
     UpdateStatus();
-    if (!error.empty()) reportProblem(QString::fromUtf8(kRecordFailed).arg(Shown(path), QString::fromStdString(error)));
+    if (error.empty()) return;
+    const QString text = QString::fromUtf8(kRecordFailed).arg(Shown(path), QString::fromStdString(error));
+    if (tell == Tell::Later) {
+        ReportLater(text);
+    } else {
+        reportProblem(text);
+    }
+}
+
+void CDriftControls::ReportLater(const QString& text) {
+    // Called from inside the canvas (a tick, a pass that showed, a load): a message box's own
+    // event loop must not run while the canvas is half-way through, so it waits for ours.
+    QMetaObject::invokeMethod(
+        this, [this, text] { if (reportProblem) reportProblem(text); }, Qt::QueuedConnection);
 }
 
 bool CDriftControls::eventFilter(QObject* watched, QEvent* event) {

@@ -48,9 +48,11 @@ public:
     bool OnCommand(unsigned id);
     // Enabled and checked states from the canvas.
     void UpdateCommands();
-    // Finishes a running recording: stop, New, Open, a drop, quitting. report false: no
-    // message box about a failure (the window is going).
-    void FinishRecording(bool report = true);
+    // Finishes a running recording: stop, New, Open, a drop, quitting. A failure is told now,
+    // or from the event loop once the current event is done (when called from inside the
+    // canvas), or not at all (the window is going).
+    enum class Tell { Now, Later, Never };
+    void FinishRecording(Tell tell = Tell::Now);
     [[nodiscard]] const RecordSession* Recording() const { return m_recording.get(); }
     // Space presses a focused button instead of pausing: install on each such button.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,7 +79,8 @@ private:
     // After a tick, or (tick false) after a pass from the worker showed between ticks.
     void OnTicked(bool tick = true);
     void UpdateStatus();
-    [[nodiscard]] int IntervalTicks() const;
+    // reportProblem, from the event loop once the current event is done.
+    void ReportLater(const QString& text);
 
     QWidget& m_window;
     CFantaroDoc& m_document;

@@ -58,6 +58,8 @@ CMainFrame::CMainFrame(CFantaroDoc& document, CCmdTarget& app) : m_document(docu
 
 CMainFrame::~CMainFrame() {
     m_document.onTitleChanged = nullptr;
+    m_canvasView->onLoaded = nullptr;
+    m_canvasView->onFailed = nullptr;
     m_drift.reset();
     // The pane widgets go first: the canvas's host tells its view that the window is gone.
     delete m_splitter;
@@ -101,6 +103,13 @@ void CMainFrame::OnCreateClient() {
     setCentralWidget(m_splitter);
 
     m_canvasView->onLoaded = [this](const LoadReport& report) { ShowLoadProblem(report); };
+    // Called from inside the canvas: a label's text only, nothing that runs an event loop.
+    m_canvasView->onFailed = [this](const CFantaroView::Failure& failure) {
+        if (m_messageLabel == nullptr) return;
+        m_messageLabel->setText(failure.outOfMemory
+                                    ? QString::fromUtf8(kWorkOutOfMemory)
+                                    : QString::fromUtf8(kWorkFailed).arg(QString::fromStdString(failure.what)));
+    };
 
     connect(m_canvasHost, &CViewHost::activated, this, [this] { SetActiveView(m_canvasView.get()); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

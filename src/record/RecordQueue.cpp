@@ -2,7 +2,9 @@
 #include "record/RecordQueue.h"
 
 #include <algorithm>
-#include <new>
+#include <exception>
+
+#include "platform/OutOfMemory.h"
 
 namespace fantaro {
 
@@ -12,8 +14,8 @@ std::unique_ptr<RecordQueue> RecordQueue::Open(const std::string& path, const Re
     if (!recorder) return nullptr;
     std::unique_ptr<RecordQueue> queue(new RecordQueue);
     queue->m_recorder = std::move(recorder);
-    queue->m_buffers = std::max(1, buffers);
-    queue->m_worker = std::thread([q = queue.get()] { q->Run(); });
+    queue->m_buffers = std::max(0, buffers);
+    if (queue->m_buffers > 0) queue->m_worker = std::thread([q = queue.get()] { q->Run(); });
     return queue;
 }
 
@@ -28,8 +30,29 @@ void RecordQueue::Stop() {
     if (m_worker.joinable()) m_worker.join();
 }
 
+void RecordQueue::Fail(const std::exception& e) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_error.empty()) m_error = "cannot record '" + m_recorder->Path() + "': " + FailureText(e);
+}
+
 RecordQueue::PushResult RecordQueue::Push(const cv::Mat& picture, int ticksSincePrevious) {
     PushResult result;
+    if (m_buffers == 0) {
+        // On this thread, nothing to copy; the recorder turns its own failures into errors.
+        try {
+            std::string why = m_recorder->AddFrame(picture, ticksSincePrevious);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!why.empty() && m_error.empty()) m_error = why;
+        } catch (const std::exception& e) {
+            Fail(e);
+        }
+        result.ok = Error().empty();
+        if (result.ok) {
+            if (m_frames > 0) m_ticks += std::max(1, ticksSincePrevious);
+            ++m_frames;
+        }
+        return result;
+    }
     cv::Mat buffer;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -50,11 +73,12 @@ RecordQueue::PushResult RecordQueue::Push(const cv::Mat& picture, int ticksSince
     }
     // The copy is the only cost on the caller's thread; a reused buffer of the same size
     // is not allocated again (figures in docs/performance.md).
+    // Out of memory arrives as std::bad_alloc or, from OpenCV's allocator, as cv::Exception.
     try {
         picture.copyTo(buffer);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception& e) {
+        Fail(e);
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_error.empty()) m_error = "cannot record '" + m_recorder->Path() + "': out of memory";
         --m_allocated;
         result.ok = false;
         return result;
@@ -78,7 +102,12 @@ void RecordQueue::Run() {
         m_queue.pop_front();
         const bool failed = !m_error.empty();
         lock.unlock();
-        std::string why = failed ? std::string() : m_recorder->AddFrame(item.picture, item.ticks);
+        std::string why;
+        try {
+            if (!failed) why = m_recorder->AddFrame(item.picture, item.ticks);
+        } catch (const std::exception& e) {
+            why = "cannot record '" + m_recorder->Path() + "': " + FailureText(e);
+        }
         lock.lock();
         if (!why.empty() && m_error.empty()) m_error = why;
         m_free.push_back(std::move(item.picture));

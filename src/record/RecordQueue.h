@@ -17,7 +17,8 @@ namespace fantaro {
 // A Recorder on a worker thread, for callers that must not wait for the encoder. Push copies
 // the picture into one of a few reused buffers and returns; the worker scales and encodes.
 // When every buffer is waiting to be encoded, Push waits for one and says so: no frame is ever
-// dropped, the caller is slowed down instead.
+// dropped, the caller is slowed down instead. With no buffers at all, Push encodes on the
+// caller's thread (the renderer: one thread, its first error known at once).
 class RecordQueue {
 public:
     static constexpr int kDefaultBuffers = 3;
@@ -28,7 +29,7 @@ public:
     };
 
     // Opens the recorder at once (on the caller's thread), so a bad name or folder is known
-    // before any frame. Null with error set on failure.
+    // before any frame. Null with error set on failure. buffers 0: no worker thread.
     [[nodiscard]] static std::unique_ptr<RecordQueue> Open(const std::string& path,
                                                            const RecordOptions& options,
                                                            std::string& error,
@@ -49,6 +50,8 @@ public:
     [[nodiscard]] int Frames() const { return m_frames; }
     [[nodiscard]] long long Ticks() const { return m_ticks; }
     [[nodiscard]] const std::string& Path() const { return m_recorder->Path(); }
+    // The file being written until Finish renames it (for the renderer's signal handlers).
+    [[nodiscard]] const std::string& TempPath() const { return m_recorder->TempPath(); }
 
 private:
     struct Item {
@@ -59,6 +62,7 @@ private:
     RecordQueue() = default;
     void Run();
     void Stop();
+    void Fail(const std::exception& e);
 
     std::unique_ptr<Recorder> m_recorder;
     mutable std::mutex m_mutex;

@@ -5,11 +5,11 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/Clock.h"
+
 namespace fantaro {
 
 class FrameSink;
-
-inline constexpr int kRecordTickMs = 20;
 
 enum class RecordFormat { Gif, WebP, Apng, Mp4 };
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <mutex>
+#include <memory>
 #include <random>
 #include <thread>
 #include <type_traits>
@@ -22,30 +22,9 @@ namespace fantaro {
 namespace {
 
 using test::FakeWnd;
+using test::PostingWnd;
 using test::SameBytes;
 using test::ScopedProcessRandom;
-
-// A window with an event loop that the test turns by hand: posted tasks wait until Pump.
-class PostingWnd : public FakeWnd {
-public:
-    [[nodiscard]] bool CanPost() const override { return true; }
-    void Post(std::function<void()> task) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_tasks.push_back(std::move(task));
-    }
-    void Pump() {
-        std::vector<std::function<void()>> tasks;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            tasks.swap(m_tasks);
-        }
-        for (auto& task : tasks) task();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::function<void()>> m_tasks;
-};
 
 enum class Kind { Tick, Stroke, Filter, Gamma, Slider, Pause, Step, Revert, Pump, Wait };
 
@@ -80,7 +59,7 @@ std::vector<Event> RandomEvents(unsigned seed, int count) {
             const SliderDef& def = kSliders[static_cast<std::size_t>(e.a)];
             e.b = def.min + pick(def.max - def.min + 1);
             // Short intervals, or the passes would be rare.
-            if (e.a == 0) e.b = def.min + pick(4) * ANIMATION_TICK_MS;
+            if (e.a == 0) e.b = def.min + pick(4) * kTickMs;
         }
         if (e.kind == Kind::Stroke) {
             for (int p = 1 + pick(4); p > 0; --p) e.points.push_back(CPoint{pick(100), pick(100)});
@@ -109,7 +88,7 @@ Outcome Drive(const std::string& path, const std::vector<Event>& events, std::ve
     view.AttachWnd(&wnd);
     doc.AddView(&view);
     SetStartParameters(view);
-    view.m_nInterval = 2 * ANIMATION_TICK_MS;
+    view.m_nInterval = 2 * kTickMs;
     view.m_nNoise = 300;
     EXPECT_TRUE(doc.OnOpenDocument(path));
     int busy = 0;
@@ -175,6 +154,38 @@ TEST(CanvasThread, RandomEventsEndAsOnOneThread) {
         EXPECT_EQ(threaded.elapsed, plain.elapsed);
         EXPECT_NE(plain.random, 1u) << "nothing drew";
         EXPECT_GT(threaded.busy, 50) << "the worker was hardly ever behind";
+    }
+}
+
+// The canvas going while a pass runs, with or without work queued behind it: its destructor
+// waits for the pass, and the wake-up the worker posted meanwhile finds nothing to touch.
+TEST(CanvasThread, DestroyedWhileAPassRuns) {
+    test::TempDir dir;
+    const std::string path = dir.File("big.png");
+    ASSERT_TRUE(cv::imwrite(path, test::PatternImage(600, 800, 3)));
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "work queued behind the pass" : "the pass alone");
+        ScopedProcessRandom seeded(1u);
+        PostingWnd wnd;
+        CFantaroDoc doc;
+        auto view = std::make_unique<CFantaroView>();
+        view->AttachWnd(&wnd);
+        doc.AddView(view.get());
+        SetStartParameters(*view);
+        view->m_nInterval = kTickMs;
+        view->m_nNoise = 1000;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        view->OnTimer(ANIMATION_TIMER_ID);
+        ASSERT_TRUE(view->Busy());
+        if (queued) {
+            view->OnLButtonDown(CPoint{1, 1});
+            view->OnMouseMove(CPoint{50, 60});
+            view->Edit([](cv::Mat& m) { ApplyFilter(m, Filter::Blur); });
+            view->OnTimer(ANIMATION_TIMER_ID);
+        }
+        view.reset();
+        wnd.Pump();
+        EXPECT_NE(ProcessRandom().State(), 1u) << "the pass never ran";
     }
 }
 

@@ -52,7 +52,7 @@ TEST(CanvasTick, PassRunsOnceTheIntervalIsReached) {
         for (int t = 1; t <= ticks; ++t) {
             if (canvas.Tick()) passTicks.push_back(t);
             const int sinceLast = t % c.period;
-            EXPECT_EQ(canvas.view.m_nElapsed, sinceLast * ANIMATION_TICK_MS) << "tick " << t;
+            EXPECT_EQ(canvas.view.m_nElapsed, sinceLast * kTickMs) << "tick " << t;
         }
         EXPECT_EQ(passTicks, (std::vector<int>{c.period, 2 * c.period, 3 * c.period}));
         EXPECT_EQ(canvas.wnd.invalidates, ticks);

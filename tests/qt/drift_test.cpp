@@ -51,7 +51,7 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     const int ticksPerPass = 3;
 
     ASSERT_TRUE(Start({path}));
-    Canvas().m_nInterval = ticksPerPass * ANIMATION_TICK_MS;
+    Canvas().m_nInterval = ticksPerPass * kTickMs;
     Canvas().m_nSwirl = 1;
     Canvas().m_nNoise = 200;
     ProcessRandom().SetState(1);
@@ -65,7 +65,7 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     Stop();
 
     ASSERT_TRUE(Start({path}));
-    Canvas().m_nInterval = ticksPerPass * ANIMATION_TICK_MS;
+    Canvas().m_nInterval = ticksPerPass * kTickMs;
     Canvas().m_nSwirl = 1;
     Canvas().m_nNoise = 200;
     ProcessRandom().SetState(1);
@@ -80,7 +80,7 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     const DriftState paused = StateOf(Canvas());
     EXPECT_TRUE(SameBytes(paused.picture, before.picture));
     EXPECT_EQ(paused.random, before.random);
-    EXPECT_EQ(paused.elapsed, ANIMATION_TICK_MS);
+    EXPECT_EQ(paused.elapsed, kTickMs);
 
     QWidget* stepButton = Frame().AnimationToolBar()->widgetForAction(Frame().CommandAction(ID_ANIM_STEP));
     ASSERT_NE(stepButton, nullptr);

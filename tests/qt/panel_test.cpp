@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The control panel in the window: the sliders write the canvas parameters as they move, by
 // mouse value or keyboard, and each button runs its own filter on the canvas picture.
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 
@@ -9,9 +10,11 @@
 #include "AppFixture.h"
 #include "Input.h"
 #include "canvas/FantaroView.h"
+#include "frame/Commands.h"
 #include "frame/MainFrame.h"
 #include "pixels/Filters.h"
 #include "panel/qt/SliderForm.h"
+#include "support/MatAllocationFailure.h"
 
 namespace fantaro {
 namespace {
@@ -106,6 +109,26 @@ TEST_F(PanelTest, EachButtonRunsItsFilterOnTheCanvasPicture) {
         const QPoint at = test::CentreOnScreen(7, 5, 40, 30, shown.width(), shown.height());
         EXPECT_EQ(shown.pixel(at), test::ShownColour(expected, 5, 7));
     }
+}
+
+// A filter that runs out of memory half-way: the status bar says so and everything goes on.
+TEST_F(PanelTest, AFilterOutOfMemoryIsToldOnTheStatusBar) {
+    ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(30, 40, 3))}));
+    Canvas().Pause();
+    Canvas().Settle();
+    {
+        test::ScopedMatAllocationFailure noMemory(3000);
+        test::Click(Panel().Button(0));
+        Canvas().Settle();
+        EXPECT_GE(noMemory.Failures(), 1);
+    }
+    ASSERT_TRUE(Canvas().LastFailure());
+    EXPECT_TRUE(Canvas().LastFailure()->outOfMemory) << Canvas().LastFailure()->what;
+    EXPECT_EQ(Frame().MessageLabel()->text().toStdString(), kWorkOutOfMemory);
+    const cv::Mat before = Canvas().m_image.clone();
+    test::Click(Panel().Button(3));
+    Canvas().Settle();
+    EXPECT_FALSE(SameBytes(Canvas().m_image, before));
 }
 
 TEST_F(PanelTest, ButtonsWithoutAPictureDoNothing) {

@@ -19,12 +19,13 @@
 #include "AppFixture.h"
 #include "Decode.h"
 #include "Input.h"
+#include "RenderProcess.h"
 #include "canvas/FantaroDoc.h"
 #include "canvas/FantaroView.h"
 #include "frame/Commands.h"
 #include "frame/DriftControls.h"
 #include "frame/MainFrame.h"
-#include "frame/RecordSession.h"
+#include "record/RecordSession.h"
 #include "panel/qt/SliderForm.h"
 #include "platform/qt/ViewHost.h"
 
@@ -70,7 +71,7 @@ TEST_F(RecordWindowTest, FramesAtChangesInLogicalTime) {
         ASSERT_TRUE(Start({WritePicture("p.png", start)}));
         const std::string path = m_dir.File(std::string("drift.") + ext);
         AnswerWith(path);
-        Canvas().m_nInterval = 3 * ANIMATION_TICK_MS;
+        Canvas().m_nInterval = 3 * kTickMs;
         Canvas().m_nNoise = 500;
         test::KeyClick(&Frame(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_NE(Frame().Drift().Recording(), nullptr);
@@ -108,6 +109,38 @@ TEST_F(RecordWindowTest, FramesAtChangesInLogicalTime) {
             EXPECT_TRUE(SameBytes(animation.frames[0], first));
             EXPECT_TRUE(SameBytes(animation.frames[3], final));
         }
+        Stop();
+    }
+}
+
+// The window and the renderer time the same events alike: at 310 ms a pass comes every 16th
+// tick, so a lone frame and every frame last 16 ticks. (GIF: a lone frame of APNG has none.)
+TEST_F(RecordWindowTest, TimedAsTheRendererTimesTheSameEvents) {
+    const std::string picture = WritePicture("p.png", PatternImage(20, 30, 3));
+    for (const int passes : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << passes << " passes");
+        ASSERT_TRUE(Start({picture}));
+        const std::string window = m_dir.File("w" + std::to_string(passes) + ".gif");
+        AnswerWith(window);
+        Canvas().m_nInterval = 310;
+        TriggerMenuItem(ID_ANIM_RECORD);
+        ASSERT_NE(Frame().Drift().Recording(), nullptr);
+        for (int done = 0; done < passes;) {
+            const unsigned long long before = Canvas().ChangeCount();
+            Tick(1);
+            if (Canvas().ChangeCount() != before) ++done;
+        }
+        TriggerMenuItem(ID_ANIM_RECORD);
+        const std::string rendered = m_dir.File("r" + std::to_string(passes) + ".gif");
+        const test::RenderRun run = test::RunRender({picture, m_dir.File("out.png"), "--interval", "310", "--record",
+                                                     rendered, "--passes", std::to_string(passes)},
+                                                    m_dir.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const test::Animation fromWindow = test::Decode(window);
+        const test::Animation fromRenderer = test::Decode(rendered);
+        ASSERT_TRUE(fromWindow.error.empty() && fromRenderer.error.empty()) << fromWindow.error << fromRenderer.error;
+        EXPECT_EQ(fromWindow.durationsMs, fromRenderer.durationsMs);
+        EXPECT_EQ(fromWindow.durationsMs, std::vector<int>(static_cast<std::size_t>(passes) + 1, 320));
         Stop();
     }
 }
@@ -189,7 +222,7 @@ TEST_F(RecordWindowTest, UnwritableFolderIsToldAndTheDriftGoesOn) {
     TriggerMenuItem(ID_ANIM_RECORD);
     EXPECT_FALSE(checkedWhileAsked);
     EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
-    Canvas().m_nInterval = ANIMATION_TICK_MS;
+    Canvas().m_nInterval = kTickMs;
     Canvas().m_nNoise = 500;
     const cv::Mat now = Canvas().m_image.clone();
     Tick(1);
@@ -218,7 +251,8 @@ TEST_F(RecordWindowTest, MissingEncoderModuleIsTold) {
 }
 
 // The encoder failing mid-way (here: the picture, read again, has another size) stops the
-// recording with a message, leaves no file, and the drift goes on.
+// recording with a message, leaves no file, and the drift goes on. The message is shown once
+// the tick that found the failure has returned, not from inside the canvas.
 TEST_F(RecordWindowTest, FailureDuringTheRecordingStopsIt) {
     const std::string picture = WritePicture("p.png", PatternImage(20, 30, 3));
     ASSERT_TRUE(Start({picture}));
@@ -229,10 +263,12 @@ TEST_F(RecordWindowTest, FailureDuringTheRecordingStopsIt) {
     WritePicture("p.png", PatternImage(24, 30, 3));
     TriggerMenuItem(ID_ANIM_REVERT);
     const QDeadlineTimer deadline(10000);
-    while (m_told.empty() && !deadline.hasExpired()) {
+    while (Frame().Drift().Recording() != nullptr && !deadline.hasExpired()) {
         Tick(1);
         QThread::msleep(5);
     }
+    EXPECT_TRUE(m_told.empty()) << "told from inside the tick";
+    QCoreApplication::processEvents();
     ASSERT_EQ(m_told.size(), 1u);
     EXPECT_TRUE(m_told[0].contains(QString::fromStdString(path))) << m_told[0].toStdString();
     EXPECT_EQ(Frame().Drift().Recording(), nullptr);
@@ -263,7 +299,7 @@ TEST(RecordSessionTest, PausedTimeIsCapped) {
         for (int i = 0; i < span.ticks - 1; ++i) ASSERT_TRUE(session->Tick(picture, changes, span.paused).ok);
         ASSERT_TRUE(session->Tick(picture, ++changes, span.paused).ok);
     }
-    ASSERT_EQ(session->Finish(7), "");
+    ASSERT_EQ(session->Finish(140), "");
     const test::Animation animation = test::Decode(path);
     ASSERT_TRUE(animation.error.empty()) << animation.error;
     EXPECT_EQ(animation.durationsMs, (std::vector<int>{20, 20, 2000, 1980, 100, 100}));

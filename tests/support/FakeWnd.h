@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,28 @@ public:
     std::vector<std::string> timerLog;
     bool timerRunning = false;
     int invalidates = 0;
+};
+
+// A window with an event loop that the test turns by hand: posted tasks wait until Pump.
+class PostingWnd : public FakeWnd {
+public:
+    [[nodiscard]] bool CanPost() const override { return true; }
+    void Post(std::function<void()> task) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    void Pump() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            tasks.swap(m_tasks);
+        }
+        for (auto& task : tasks) task();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::function<void()>> m_tasks;
 };
 
 // Puts the process generator in a known state for one test and back afterwards, so tests

@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "platform/Clock.h"
 #include "record/codecs/Sinks.h"
 
 extern "C" {
@@ -160,8 +161,8 @@ std::string FfmpegSink::Start(const std::string& path, cv::Size size, int channe
 
     m_enc->width = size.width;
     m_enc->height = size.height;
-    m_enc->time_base = AVRational{1, 50 * m_info.unitsPerTick};
-    m_enc->framerate = AVRational{50, 1};
+    m_enc->time_base = AVRational{1, kTicksPerSecond * m_info.unitsPerTick};
+    m_enc->framerate = AVRational{kTicksPerSecond, 1};
     m_enc->sample_aspect_ratio = AVRational{1, 1};
     AVPixelFormat frameFormat = AV_PIX_FMT_BGR24;
     switch (m_info.format) {
@@ -287,7 +288,7 @@ std::string FfmpegSink::Finish() {
     if (m_info.format == RecordFormat::Gif) {
         av_opt_set_int(m_fmt->priv_data, "final_delay", m_lastDuration, 0);
     } else if (m_info.format == RecordFormat::Apng) {
-        av_opt_set_q(m_fmt->priv_data, "final_delay", AVRational{static_cast<int>(m_lastDuration), 50}, 0);
+        av_opt_set_q(m_fmt->priv_data, "final_delay", AVRational{static_cast<int>(m_lastDuration), kTicksPerSecond}, 0);
     }
     int err = av_write_trailer(m_fmt);
     m_trailerWritten = true;

@@ -6,6 +6,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include "platform/Clock.h"
 #include "record/codecs/Sinks.h"
 
 namespace fantaro {
@@ -51,7 +52,7 @@ public:
         const int stride = static_cast<int>(frame.step[0]);
         const int ok = m_channels == 4 ? WebPPictureImportBGRA(&picture, frame.data, stride)
                                        : WebPPictureImportBGR(&picture, frame.data, stride);
-        const long long startMs = startTick * kRecordTickMs;
+        const long long startMs = startTick * kTickMs;
         bool added = ok != 0 && WebPAnimEncoderAdd(m_enc, &picture, static_cast<int>(startMs), &m_config) != 0;
         WebPPictureFree(&picture);
         if (!added) {
@@ -59,7 +60,7 @@ public:
             return std::string("the WebP encoder failed") + (why != nullptr && *why ? ": " : "") +
                    (why != nullptr ? why : "");
         }
-        m_endMs = static_cast<int>(startMs + static_cast<long long>(ticks) * kRecordTickMs);
+        m_endMs = static_cast<int>(startMs + static_cast<long long>(ticks) * kTickMs);
         return {};
     }
 

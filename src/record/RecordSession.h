@@ -9,10 +9,12 @@
 
 namespace fantaro {
 
-// A recording of the canvas as the window makes it, in logical time: the picture when it
-// starts, then one frame at every tick at which the canvas's change count moved, lasting the
-// ticks since the frame before. Paused ticks count too, but at most kMaxPausedTicks of them
-// per frame, so a long pause does not become a long still. No Qt: the frame drives it.
+// A recording of the canvas in logical time, as the window and the renderer make it: the
+// picture when it starts, then one frame at every tick at which the canvas's change count
+// moved (and, for the renderer, after every stroke and filter), lasting the ticks since the
+// frame before. Paused ticks count too, but at most kMaxPausedTicks of them per frame, so a
+// long pause does not become a long still. A lone frame lasts its pass interval's ticks
+// (IntervalTicks), the last one as long as the one before it.
 class RecordSession {
 public:
     static constexpr int kMaxPausedTicks = 100;  // 2 s
@@ -22,10 +24,17 @@ public:
         bool waited = false;  // the encoder was behind and this tick waited for it
     };
 
-    // Opens the file and queues the first frame. Null with error set on failure.
+    // Opens the file and queues the first frame. Null with error set on failure. buffers as
+    // for RecordQueue: 0 encodes on the caller's thread.
     [[nodiscard]] static std::unique_ptr<RecordSession> Start(const std::string& path, const RecordOptions& options,
                                                               const cv::Mat& picture, unsigned long long changes,
-                                                              std::string& error);
+                                                              std::string& error,
+                                                              int buffers = RecordQueue::kDefaultBuffers);
+    // Start in two halves, for the renderer, which checks the file before the work: the file
+    // only, then (Begin) the first frame.
+    [[nodiscard]] static std::unique_ptr<RecordSession> Open(const std::string& path, const RecordOptions& options,
+                                                             std::string& error, int buffers);
+    [[nodiscard]] TickResult Begin(const cv::Mat& picture, unsigned long long changes);
 
     // One tick of the canvas, after its pass if it ran one. With a pass still running over the
     // picture (busy), the tick only counts: the change is taken when the pass shows (Shown).
@@ -33,14 +42,17 @@ public:
     // A change that showed between ticks (a pass the canvas ran on its worker): recorded as at
     // the tick before, which asked for it; no tick is counted.
     [[nodiscard]] TickResult Shown(const cv::Mat& picture, unsigned long long changes);
-    // Finishes the file; aloneTicks is the only frame's duration. Empty on success.
-    [[nodiscard]] std::string Finish(int aloneTicks);
+    // A frame now, whether or not the count moved: the renderer's frame after a stroke or filter.
+    [[nodiscard]] TickResult Frame(const cv::Mat& picture, unsigned long long changes);
+    // Finishes the file; a lone frame lasts the ticks of the pass interval. Empty on success.
+    [[nodiscard]] std::string Finish(int intervalMs);
 
     [[nodiscard]] std::string Error() const { return m_queue->Error(); }
     [[nodiscard]] int Frames() const { return m_queue->Frames(); }
     // Ticks recorded so far, the current frame's own not counted.
     [[nodiscard]] long long Ticks() const { return m_queue->Ticks(); }
     [[nodiscard]] const std::string& Path() const { return m_queue->Path(); }
+    [[nodiscard]] const std::string& TempPath() const { return m_queue->TempPath(); }
 
 private:
     RecordSession() = default;
