@@ -99,7 +99,7 @@ void BM_PassTickAndPaint(benchmark::State& state) {
     Canvas canvas(Picture(4000, 3000, 3));
     canvas.Paint();
     for (auto _ : state) {
-        canvas.view.m_nElapsed = canvas.view.m_nInterval - kTickMs;
+        canvas.view.SetElapsed(canvas.view.Params().interval - kTickMs);
         canvas.view.OnTimer(ANIMATION_TIMER_ID);
         canvas.Paint();
     }
@@ -112,7 +112,7 @@ BENCHMARK(BM_PassTickAndPaint)->Unit(benchmark::kMillisecond);
 void BM_PassPeriodTicksAndPaints(benchmark::State& state) {
     Canvas canvas(Picture(4000, 3000, 3));
     canvas.Paint();
-    const int ticksPerPass = canvas.view.m_nInterval / kTickMs;
+    const int ticksPerPass = canvas.view.Params().interval / kTickMs;
     for (auto _ : state) {
         for (int i = 0; i < ticksPerPass; ++i) {
             canvas.view.OnTimer(ANIMATION_TIMER_ID);

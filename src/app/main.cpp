@@ -56,7 +56,7 @@ public:
         if (canvas.HasImage()) {
             Say("picture");
             m_pictureShown = true;
-            if (m_interval > 0) canvas.m_nInterval = m_interval;
+            if (m_interval > 0) canvas.SetParam(&fantaro::CanvasParams::interval, m_interval);
         }
         return false;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/FantaroView.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -16,6 +17,11 @@
 #include "platform/Random.h"
 
 namespace fantaro {
+
+namespace {
+// Set on the worker while it posts its wake-up, which must not run there and then.
+thread_local bool t_posting = false;
+}  // namespace
 
 const std::array<WelcomeLine, 7> kWelcomeLines = {{
     {20, 20, false, "このデジタルアートツールは、"},
@@ -43,34 +49,70 @@ void CFantaroView::ReleaseImage() {
     m_shown.release();
 }
 
-void CFantaroView::Submit(Command command) {
-    if (Busy()) {
-        m_queue.push_back(std::move(command));
-        return;
-    }
-    Execute(std::move(command));
+void CFantaroView::AttachWnd(IWnd* wnd) {
+    Settle();
+    CView::AttachWnd(wnd);
 }
 
-void CFantaroView::Execute(Command command) {
-    const unsigned long long before = m_nChanges;
+void CFantaroView::UseRandom(CRandom& random) {
+    Settle();
+    m_random = &random;
+}
+
+void CFantaroView::Submit(Queued queued) {
+    if (Busy()) {
+        m_queue.push_back(std::move(queued));
+        return;
+    }
+    Execute(std::move(queued));
+}
+
+void CFantaroView::Execute(Queued queued) {
     try {
-        if (!command.pass) {
-            command.edit();
-            return;
-        }
         // An empty picture takes its (draw-free) pass here, as it always did.
         IWnd* wnd = GetWnd();
-        if (wnd != nullptr && wnd->CanPost() && HasImage()) {
-            StartPass(std::move(command), *wnd);
+        if (queued.event.kind == CanvasEvent::Kind::Pass && wnd != nullptr && wnd->CanPost() && HasImage()) {
+            StartPass(std::move(queued), *wnd);
             return;
         }
-        RunPass(m_image, command.params, ProcessRandom());
-        ++m_nChanges;
+        Run(queued.event);
     } catch (const std::exception& e) {
         // Half-done pixels are pixels all the same, as for a pass on the worker.
-        if (m_nChanges == before) ++m_nChanges;
+        Took(queued.event);
         Failed(e);
+        return;
     }
+    Took(queued.event);
+}
+
+void CFantaroView::Run(const CanvasEvent& event) {
+    using Kind = CanvasEvent::Kind;
+    switch (event.kind) {
+        case Kind::Pass: RunPass(m_image, event.params, *m_random); break;
+        case Kind::StrokePress: {
+            CRandom& rng = *m_random;
+            const int d1 = rng.Next();
+            const int d2 = rng.Next();
+            const int d3 = rng.Next();
+            m_penColor = cv::Scalar(d1 % 256, d2 % 256, d3 % 256, 0);
+            break;
+        }
+        case Kind::StrokeSegment: cv::line(m_image, event.from, event.to, m_penColor, 10, cv::LINE_8, 0); break;
+        case Kind::StrokeRelease: break;
+        case Kind::Filter: fantaro::ApplyFilter(m_image, event.filter); break;
+        case Kind::Gamma: ApplyLookup(m_image, MakeGammaTable(event.gamma)); break;
+        case Kind::Revert:
+        case Kind::Load: m_image = event.picture; break;
+        case Kind::Clear:
+            m_image.release();
+            m_shown.release();
+            break;
+    }
+}
+
+void CFantaroView::Took(const CanvasEvent& event) {
+    if (event.ChangesPicture()) ++m_nChanges;
+    if (onEvent) onEvent(event);
 }
 
 void CFantaroView::Failed(const std::exception& e) {
@@ -101,7 +143,7 @@ static void StretchForClient(const cv::Mat& picture, int w, int h, cv::Mat& out)
     }
 }
 
-void CFantaroView::StartPass(Command pass, IWnd& wnd) {
+void CFantaroView::StartPass(Queued pass, IWnd& wnd) {
     if (!m_worker) m_worker = std::make_unique<CPassWorker>();
     // A client-sized copy costs about one paint; the whole picture would cost far more. It is
     // made at the size the last paint filled, device pixels on a dense screen, so that it lands
@@ -113,10 +155,14 @@ void CFantaroView::StartPass(Command pass, IWnd& wnd) {
     m_flight = std::move(pass);
     IWnd* target = &wnd;
     std::weak_ptr<char> alive = m_alive;
-    m_worker->Start(m_image, m_flight.params, [this, target, alive] {
+    m_worker->Start(m_image, m_flight.event.params, *m_random, [this, target, alive] {
+        // Post queues (IWnd): the wake-up runs later on the window's thread, never here.
+        t_posting = true;
         target->Post([this, alive] {
+            assert(!t_posting && "IWnd::Post ran its task on the spot");
             if (!alive.expired()) Collect(false);
         });
+        t_posting = false;
     });
 }
 
@@ -125,7 +171,7 @@ void CFantaroView::Collect(bool wait) {
     std::exception_ptr failure;
     if (!m_worker->Take(wait, failure)) return;
     m_bInFlight = false;
-    ++m_nChanges;
+    Took(m_flight.event);
     if (failure) {
         try {
             std::rethrow_exception(failure);
@@ -142,7 +188,7 @@ void CFantaroView::Collect(bool wait) {
 
 void CFantaroView::Drain() {
     while (!m_bInFlight && !m_queue.empty()) {
-        Command next = std::move(m_queue.front());
+        Queued next = std::move(m_queue.front());
         m_queue.pop_front();
         Execute(std::move(next));
     }
@@ -153,12 +199,9 @@ void CFantaroView::Settle() {
     Drain();
 }
 
-void CFantaroView::Edit(std::function<void(cv::Mat&)> edit) {
-    Submit(EditCommand([this, edit = std::move(edit)] {
-                       edit(m_image);
-                       ++m_nChanges;
-                   }));
-}
+void CFantaroView::ApplyFilter(Filter filter) { Submit(Queued{CanvasEvent::MakeFilter(filter)}); }
+
+void CFantaroView::ApplyGamma(float fGamma) { Submit(Queued{CanvasEvent::MakeGamma(fGamma)}); }
 
 void CFantaroView::OnUpdate(CView* sender, long hint) {
     (void)sender;
@@ -168,13 +211,13 @@ void CFantaroView::OnUpdate(CView* sender, long hint) {
     if (hint != 0) Settle();
     if (hint == HINT_CLEAR) {
         if (wnd != nullptr) wnd->KillTimer(ANIMATION_TIMER_ID);
-        ReleaseImage();
+        Execute(Queued{CanvasEvent::Make(CanvasEvent::Kind::Clear)});
         m_lastLoad = {};
     } else if (hint == HINT_LOAD) {
-        ReleaseImage();
+        ReleaseImage();  // before the new one is read: both need not fit at once
         LoadResult loaded = LoadCanvasPicture(doc->m_strImagePath);
-        m_image = loaded.image;
         m_lastLoad = loaded.report;
+        Execute(Queued{CanvasEvent::MakePicture(CanvasEvent::Kind::Load, std::move(loaded.image))});
         if (onLoaded) onLoaded(m_lastLoad);
         if (wnd != nullptr) {
             wnd->KillTimer(ANIMATION_TIMER_ID);
@@ -183,7 +226,6 @@ void CFantaroView::OnUpdate(CView* sender, long hint) {
     } else if (hint != 0) {
         return;
     }
-    if (hint != 0) ++m_nChanges;
     Invalidate();
     if (hint != 0 && onReplaced) onReplaced(hint);
 }
@@ -210,8 +252,8 @@ void CFantaroView::OnTimer(unsigned id) {
     // while the pass ran on this thread did.
     if (!m_bPaused && !PassWaiting()) {
         m_nElapsed += kTickMs;
-        if (m_nElapsed >= m_nInterval) {
-            Submit(PassCommand(true));
+        if (m_nElapsed >= m_params.interval) {
+            Submit(Queued{CanvasEvent::MakePass(m_params), true});
             m_nElapsed = 0;
         }
     }
@@ -222,7 +264,7 @@ void CFantaroView::OnTimer(unsigned id) {
 
 bool CFantaroView::Step() {
     if (!HasImage()) return false;
-    Submit(PassCommand(false));
+    Submit(Queued{CanvasEvent::MakePass(m_params)});
     m_nElapsed = 0;
     Invalidate();
     return true;
@@ -234,8 +276,7 @@ bool CFantaroView::Revert() {
     Settle();
     cv::Mat fresh = LoadCanvasImage(doc->m_strImagePath);
     if (fresh.empty()) return false;
-    m_image = std::move(fresh);
-    ++m_nChanges;
+    Execute(Queued{CanvasEvent::MakePicture(CanvasEvent::Kind::Revert, std::move(fresh))});
     Invalidate();
     return true;
 }
@@ -243,17 +284,12 @@ bool CFantaroView::Revert() {
 void CFantaroView::OnLButtonDown(CPoint point) {
     m_ptPrev = point;
     m_bDrawing = true;
-    Submit(EditCommand([this] {
-                       CRandom& rng = ProcessRandom();
-                       const int d1 = rng.Next();
-                       const int d2 = rng.Next();
-                       const int d3 = rng.Next();
-                       m_penColor = cv::Scalar(d1 % 256, d2 % 256, d3 % 256, 0);
-                   }));
+    Submit(Queued{CanvasEvent::Make(CanvasEvent::Kind::StrokePress)});
 }
 
 void CFantaroView::OnLButtonUp(CPoint point) {
     (void)point;
+    if (m_bDrawing) Submit(Queued{CanvasEvent::Make(CanvasEvent::Kind::StrokeRelease)});
     m_bDrawing = false;
 }
 
@@ -271,10 +307,7 @@ void CFantaroView::OnMouseMove(CPoint point) {
     const cv::Point p1 = ClientToImage(m_ptPrev, m_image.cols, m_image.rows, rect.right, rect.bottom);
     const cv::Point p2 = ClientToImage(point, m_image.cols, m_image.rows, rect.right, rect.bottom);
     // Mapped now, with the client of this moment; drawn in its turn, in the press's colour.
-    Submit(EditCommand([this, p1, p2] {
-                       cv::line(m_image, p1, p2, m_penColor, 10, cv::LINE_8, 0);
-                       ++m_nChanges;
-                   }));
+    Submit(Queued{CanvasEvent::MakeSegment(p1, p2)});
     m_ptPrev = point;
 }
 
@@ -282,10 +315,6 @@ void CFantaroView::OnDestroy() {
     // The worker's wake-up goes to this window: nothing may be in flight once it is gone.
     Settle();
     if (GetWnd() != nullptr) GetWnd()->KillTimer(ANIMATION_TIMER_ID);
-}
-
-void CFantaroView::ApplyGamma(float fGamma) {
-    Edit([table = MakeGammaTable(fGamma)](cv::Mat& image) { ApplyLookup(image, table); });
 }
 
 }  // namespace fantaro

@@ -10,9 +10,12 @@
 
 #include <opencv2/core.hpp>
 
+#include "canvas/CanvasEvent.h"
+#include "canvas/CanvasParams.h"
 #include "canvas/PassWorker.h"
 #include "pixels/ImageLoad.h"
 #include "platform/Clock.h"
+#include "platform/Random.h"
 #include "platform/View.h"
 
 namespace fantaro {
@@ -31,11 +34,12 @@ struct WelcomeLine {
 extern const std::array<WelcomeLine, 7> kWelcomeLines;
 
 // The canvas: owns the picture, drifts it on the timer, takes strokes and filters.
+// Every change of the picture or the generator is a CanvasEvent that the canvas runs in
+// arrival order; the change count and onEvent see each one, in that order, as it takes effect.
 // In a window that can post (the Qt host), a pass runs on a worker thread, in place, while
-// painting shows a client-sized copy of the picture taken as the pass started; whatever
-// changes the picture or draws from the generator meanwhile waits in a queue and runs after
-// it, in arrival order, so the result is that of running everything at once. Without such a
-// window all runs at once.
+// painting shows a client-sized copy of the picture taken as the pass started; the events that
+// come meanwhile wait in a queue and run after it, so the result is that of running everything
+// at once. Without such a window all runs at once.
 class CFantaroView : public CView {
 public:
     ~CFantaroView() override;
@@ -48,11 +52,13 @@ public:
     void OnMouseMove(CPoint point) override;
     void OnDestroy() override;
 
+    // What is in flight posts to the window it was started in: settle before another comes.
+    void AttachWnd(IWnd* wnd) override;
+
     void ReleaseImage();
+    // A filter or a contrast change, after everything that came before (now when nothing waits).
+    void ApplyFilter(Filter filter);
     void ApplyGamma(float fGamma);
-    // Changes the picture after everything that came before (now when nothing waits) and
-    // counts the change.
-    void Edit(std::function<void(cv::Mat&)> edit);
     // Waits for the pass in flight and runs what is queued behind it. After it, m_image and
     // the generator are final: for whoever reads or replaces the picture as a whole.
     void Settle();
@@ -60,8 +66,14 @@ public:
     [[nodiscard]] bool Busy() const { return m_bInFlight || !m_queue.empty(); }
     // True while a pass waits behind the running one: ticks then count nothing (no pile-up).
     [[nodiscard]] bool PassWaiting() const {
-        return std::any_of(m_queue.begin(), m_queue.end(), [](const Command& c) { return c.pass; });
+        return std::any_of(m_queue.begin(), m_queue.end(),
+                           [](const Queued& q) { return q.event.kind == CanvasEvent::Kind::Pass; });
     }
+
+    // The generator the canvas draws from: the process's unless another is handed over. Settles
+    // first, since what is in flight draws from the old one.
+    void UseRandom(CRandom& random);
+    [[nodiscard]] CRandom& Random() const { return *m_random; }
 
     // Steering the drift. Each is one explicit call, so that a later command queue can carry it.
     // Paused, a tick runs no pass and the elapsed count stays; everything else still works.
@@ -75,10 +87,14 @@ public:
     // count, the parameters and the generator stay. False, with the picture kept, when the file
     // cannot be read any more.
     bool Revert();
-    // Told that the picture's pixels changed outside a pass (strokes, filters).
-    void MarkChanged() { ++m_nChanges; }
+    // Runs an event in its turn, as if it had come from the timer, the mouse or the panel: for
+    // replaying what onEvent told, on a canvas that starts where the told one started.
+    void Apply(CanvasEvent event) { Submit(Queued{std::move(event)}); }
     // Counts every change of the shown picture: passes, strokes, filters, revert, load, clear.
     [[nodiscard]] unsigned long long ChangeCount() const { return m_nChanges; }
+    // After every event has taken effect, in order, the change count already moved: a pass when
+    // it is back from the worker. For whoever keeps what happened (a history).
+    std::function<void(const CanvasEvent&)> onEvent;
 
     // Called after every tick, paused or not, and after a load or clear has replaced the
     // picture (with its hint); both are for the frame, which records and updates commands.
@@ -91,8 +107,8 @@ public:
     [[nodiscard]] bool HasImage() const;
     [[nodiscard]] CFantaroDoc* GetFantaroDoc() const;
 
-    // The picture. While Busy() its pixels are the worker's: read or change them only after
-    // Settle (Edit queues a change); its size and type may be read at any time.
+    // The picture. While Busy() its pixels are the worker's: read them only after Settle; its
+    // size and type may be read at any time.
     cv::Mat m_image;
     LoadReport m_lastLoad;  // why the last picture opened did not load, for the status bar
     std::function<void(const LoadReport&)> onLoaded;  // after every attempt to load
@@ -109,40 +125,42 @@ public:
     bool m_bDrawing = false;
     CPoint m_ptPrev;
     cv::Scalar m_penColor{0, 0, 0, 0};
-    // The panel sets these at every initial update; its start values until then.
-    int m_nInterval = 300;
-    int m_nElapsed = 0;
-    int m_nShake = 6;
-    int m_nSwirl = 0;
-    int m_nNoise = 0;
+
+    // The parameters: the panel and the renderer set them here (the panel at every initial
+    // update). A pass takes them when it is asked for, so a change needs no queueing.
+    [[nodiscard]] const CanvasParams& Params() const { return m_params; }
+    void SetParams(const CanvasParams& params) { m_params = params; }
+    void SetParam(int CanvasParams::*param, int value) { m_params.*param = value; }
+    // Milliseconds of drift since the last pass.
+    [[nodiscard]] int Elapsed() const { return m_nElapsed; }
+    void SetElapsed(int ms) { m_nElapsed = ms; }
 
 private:
-    // A change of the picture or the generator, in arrival order.
-    struct Command {
-        bool pass = false;
-        PassParams params;
-        std::function<void()> edit;  // when not a pass
-        bool fromTick = false;       // a pass the timer asked for, its tick told before it shows
+    // An event waiting for its turn.
+    struct Queued {
+        CanvasEvent event;
+        bool fromTick = false;  // a pass the timer asked for, its tick told before it shows
     };
-    [[nodiscard]] Command PassCommand(bool fromTick) const {
-        return Command{true, PassParams{m_nShake, m_nSwirl, m_nNoise}, {}, fromTick};
-    }
-    [[nodiscard]] static Command EditCommand(std::function<void()> edit) {
-        return Command{false, {}, std::move(edit), false};
-    }
-    void Submit(Command command);
-    void Execute(Command command);
-    void StartPass(Command pass, IWnd& wnd);
+    void Submit(Queued queued);
+    void Execute(Queued queued);
+    // Makes the event's change, here and now.
+    void Run(const CanvasEvent& event);
+    // The one place where an event that took effect is counted and told.
+    void Took(const CanvasEvent& event);
+    void StartPass(Queued pass, IWnd& wnd);
     void Collect(bool wait);
     void Drain();
     void Failed(const std::exception& e);
 
+    CanvasParams m_params;
+    int m_nElapsed = 0;
     bool m_bPaused = false;
     std::optional<Failure> m_lastFailure;
     unsigned long long m_nChanges = 0;
-    std::deque<Command> m_queue;
+    CRandom* m_random = &ProcessRandom();
+    std::deque<Queued> m_queue;
     bool m_bInFlight = false;
-    Command m_flight;  // the pass in flight
+    Queued m_flight;  // the pass in flight
     cv::Mat m_shown;  // what painting shows while a pass runs: the picture, stretched to the client
     CRect m_paintArea;  // the pixels the last paint of the picture filled (device pixels)
     std::shared_ptr<char> m_alive = std::make_shared<char>();  // posted wake-ups check it

@@ -19,11 +19,13 @@ CPassWorker::~CPassWorker() {
     m_thread.join();
 }
 
-void CPassWorker::Start(const cv::Mat& picture, const PassParams& params, std::function<void()> finished) {
+void CPassWorker::Start(const cv::Mat& picture, const PassParams& params, CRandom& random,
+                        std::function<void()> finished) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_picture = picture;
         m_params = params;
+        m_random = &random;
         m_onFinished = std::move(finished);
         m_finished = false;
         m_started = true;
@@ -48,12 +50,13 @@ void CPassWorker::Loop() {
         m_started = false;
         cv::Mat picture = std::move(m_picture);
         const PassParams params = m_params;
+        CRandom& random = *m_random;
         lock.unlock();
 
         // The thread must go on; the canvas takes the pixels as they are and reports the rest.
         std::exception_ptr failure;
         try {
-            RunPass(picture, params, ProcessRandom());
+            RunPass(picture, params, random);
         } catch (...) {
             failure = std::current_exception();
         }

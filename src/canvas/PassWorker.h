@@ -9,12 +9,15 @@
 #include <opencv2/core.hpp>
 
 #include "pixels/AnimationPass.h"
+#include "platform/Random.h"
 
 namespace fantaro {
 
-// One thread that runs the canvas's passes off the GUI thread, in place. Until the result is
-// taken, the picture's pixels and the process generator are the worker's: whoever started the
-// pass must neither read nor write the one nor draw from the other.
+// One thread that runs the canvas's passes off the GUI thread, in place.
+// The hand-over: from Start until Take has returned true, the picture's pixels and the
+// generator handed to Start are the worker's. Whoever started the pass neither reads nor
+// writes the one nor draws from the other meanwhile (the canvas queues whatever would); Take
+// gives both back, and what the worker did to them is then seen by the taker.
 class CPassWorker {
 public:
     CPassWorker();
@@ -24,7 +27,7 @@ public:
 
     // One pass at a time: the previous result must have been taken. finished runs on the
     // worker thread once Take can have the result, and before Take(true) returns.
-    void Start(const cv::Mat& picture, const PassParams& params, std::function<void()> finished);
+    void Start(const cv::Mat& picture, const PassParams& params, CRandom& random, std::function<void()> finished);
     // Takes the result of the pass started last, waiting for it when wait; false while it runs.
     // A pass that threw half-way counts as done (it changed pixels all the same); what it threw
     // goes to failure, for the canvas to report.
@@ -41,6 +44,7 @@ private:
     bool m_finished = false;
     cv::Mat m_picture;
     PassParams m_params;
+    CRandom* m_random = nullptr;
     std::exception_ptr m_failure;
     std::function<void()> m_onFinished;
     std::thread m_thread;  // last: starts once everything above exists

@@ -48,7 +48,7 @@ std::string InputProblem(const std::string& path) {
 
 void ApplyStep(CFantaroView& view, HeadlessWnd& wnd, const RenderStep& step, RenderCapture& capture) {
     switch (step.kind) {
-        case StepKind::Parameter: view.*step.slider->param = step.value; break;
+        case StepKind::Parameter: view.SetParam(step.slider->param, step.value); break;
         case StepKind::Ticks:
             for (int i = 0; i < step.value && !view.LastFailure(); ++i) {
                 view.OnTimer(ANIMATION_TIMER_ID);
@@ -65,7 +65,7 @@ void ApplyStep(CFantaroView& view, HeadlessWnd& wnd, const RenderStep& step, Ren
             }
             break;
         case StepKind::Filter:
-            view.Edit([filter = step.filter](cv::Mat& image) { ApplyFilter(image, filter); });
+            view.ApplyFilter(step.filter);
             capture.Frame(view.m_image, view.ChangeCount());
             break;
         case StepKind::Stroke:
@@ -142,7 +142,7 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
         return failed(IsOutOfMemory(e), FailureText(e));
     }
 
-    if (const std::string problem = capture.Finish(view.m_nInterval); !problem.empty()) {
+    if (const std::string problem = capture.Finish(view.Params().interval); !problem.empty()) {
         return Fail(kExitOutput, problem);
     }
     if (const std::string problem = output.Commit(view.m_image); !problem.empty()) {

@@ -181,7 +181,7 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
     }
     std::vector<std::string> positional;
     std::optional<std::pair<int, int>> canvas;
-    int interval = SliderOf(&CFantaroView::m_nInterval).start;
+    int interval = CanvasParams{}.interval;
     long long ticks = 0;
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -219,7 +219,7 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
         result.error = ParseStep(step, arg, value);
         if (!result.error.empty()) return result;
 
-        if (step.kind == StepKind::Parameter && step.slider->param == &CFantaroView::m_nInterval) {
+        if (step.kind == StepKind::Parameter && step.slider->param == &CanvasParams::interval) {
             interval = step.value;
         }
         if (step.kind == StepKind::Canvas) canvas = std::make_pair(step.width, step.height);
@@ -286,7 +286,7 @@ const std::string& RenderUsage() {
         for (const SliderDef& s : kSliders) {
             std::string meaning = std::string(s.meaning) + ", " + std::to_string(s.min) + ".." + std::to_string(s.max);
             if (s.offValue != nullptr) meaning += std::string(", ") + s.offValue + " is off";
-            meaning += " (start " + std::to_string(s.start) + ")";
+            meaning += " (start " + std::to_string(StartValue(s)) + ")";
             text += line(std::string(s.option) + " " + s.valueName, meaning);
         }
         text += line("--ticks N", "N timer ticks of " + std::to_string(kTickMs) + " ms");

@@ -266,7 +266,7 @@ void CDriftControls::FinishRecording(Tell tell) {
     if (!m_recording) return;
     std::unique_ptr<RecordSession> session = std::move(m_recording);
     const std::string path = session->Path();
-    const std::string error = session->Finish(m_canvas.m_nInterval);
+    const std::string error = session->Finish(m_canvas.Params().interval);
     session.reset();
     m_limitingTicks = 0;
     if (tell == Tell::Never) return;

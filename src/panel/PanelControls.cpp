@@ -16,17 +16,8 @@ static_assert(RowsInEnumOrder(), "kFilters: one row per Filter, in enum order");
 
 const FilterDef& FilterDefOf(Filter filter) { return kFilters.at(static_cast<std::size_t>(filter)); }
 
-void ApplyFilter(cv::Mat& image, Filter filter) { FilterDefOf(filter).apply(image); }
-
-const SliderDef& SliderOf(int CFantaroView::*param) {
-    for (const SliderDef& def : kSliders) {
-        if (def.param == param) return def;
-    }
-    return kSliders.front();  // unreachable for the canvas's parameters
-}
-
 void SetStartParameters(CFantaroView& canvas) {
-    for (const SliderDef& def : kSliders) canvas.*def.param = def.start;
+    canvas.SetParams(CanvasParams{});
 }
 
 }  // namespace fantaro

@@ -12,10 +12,10 @@ void CSliderView::OnInitialUpdate() {
         const SliderDef& def = kSliders[i];
         if (m_sliders[i] != nullptr) {
             m_sliders[i]->SetRange(def.min, def.max);
-            m_sliders[i]->SetPos(def.start);
+            m_sliders[i]->SetPos(StartValue(def));
         }
-        if (canvas != nullptr) canvas->*def.param = def.start;
     }
+    if (canvas != nullptr) canvas->SetParams(CanvasParams{});
 }
 
 void CSliderView::OnHScroll(CSliderCtrl* pScrollBar) {
@@ -23,7 +23,7 @@ void CSliderView::OnHScroll(CSliderCtrl* pScrollBar) {
     if (canvas == nullptr || pScrollBar == nullptr) return;
     for (size_t i = 0; i < kSliders.size(); ++i) {
         if (pScrollBar == m_sliders[i]) {
-            canvas->*kSliders[i].param = pScrollBar->GetPos();
+            canvas->SetParam(kSliders[i].param, pScrollBar->GetPos());
             return;
         }
     }
@@ -31,7 +31,7 @@ void CSliderView::OnHScroll(CSliderCtrl* pScrollBar) {
 
 void CSliderView::OnFilterClicked(Filter filter) {
     if (CFantaroView* canvas = Canvas()) {
-        canvas->Edit([filter](cv::Mat& image) { ApplyFilter(image, filter); });
+        canvas->ApplyFilter(filter);
     }
 }
 

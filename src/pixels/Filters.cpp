@@ -11,6 +11,16 @@
 
 namespace fantaro {
 
+void ApplyFilter(cv::Mat& image, Filter filter) {
+    switch (filter) {
+        case Filter::Blur: BlurImage(image); break;
+        case Filter::ContrastUp: RaiseContrast(image); break;
+        case Filter::ContrastDown: LowerContrast(image); break;
+        case Filter::Negative: NegateImage(image); break;
+        case Filter::Unsharp: UnsharpImage(image); break;
+    }
+}
+
 void BlurImage(cv::Mat& image) {
     if (image.empty()) return;
     cv::Mat blurred;

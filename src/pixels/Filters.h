@@ -7,8 +7,11 @@
 
 namespace fantaro {
 
-// The one-shot filters. Each works on the canvas image in place, in its existing buffer,
-// and does nothing when there is no picture.
+// The one-shot filters, by name (the panel's buttons, the renderer's --filter). Each works on
+// the canvas image in place, in its existing buffer, and does nothing when there is no picture.
+enum class Filter { Blur, ContrastUp, ContrastDown, Negative, Unsharp };
+void ApplyFilter(cv::Mat& image, Filter filter);
+
 void BlurImage(cv::Mat& image);
 void RaiseContrast(cv::Mat& image);
 void LowerContrast(cv::Mat& image);

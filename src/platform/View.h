@@ -18,7 +18,7 @@ public:
 
     [[nodiscard]] CDocument* GetDocument() const { return m_pDocument; }
     [[nodiscard]] IWnd* GetWnd() const { return m_pWnd; }
-    void AttachWnd(IWnd* wnd) { m_pWnd = wnd; }
+    virtual void AttachWnd(IWnd* wnd) { m_pWnd = wnd; }
 
     // The framework's initial update: hint 0, which views take as "repaint".
     virtual void OnInitialUpdate() { OnUpdate(nullptr, 0); }

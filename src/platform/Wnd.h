@@ -30,7 +30,10 @@ public:
     virtual void Invalidate() = 0;            // the whole client area, repainted later
     [[nodiscard]] virtual CRect GetClientRect() const = 0;
     // A window with an event loop runs a task there later; Post may be called from any
-    // thread. Windows without one (the renderer's) say no, and their views do all at once.
+    // thread. It always queues: the task never runs on the spot, not even on the window's own
+    // thread, so a caller may hold its state half-way while it posts (the canvas asserts this
+    // in debug builds). Windows without a loop (the renderer's) say no, and their views do all
+    // at once.
     [[nodiscard]] virtual bool CanPost() const { return false; }
     virtual void Post(std::function<void()> task) { (void)task; }
 };

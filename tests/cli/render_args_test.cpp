@@ -26,10 +26,10 @@ TEST(RenderArgs, ParsesStepsInOrder) {
     ASSERT_EQ(s.size(), 9u);
     const struct {
         StepKind kind;
-        int CFantaroView::*param;  // for a parameter step
+        int CanvasParams::*param;  // for a parameter step
         int value;
-    } values[] = {{StepKind::Parameter, &CFantaroView::m_nInterval, 20}, {StepKind::Parameter, &CFantaroView::m_nShake, 10},
-                  {StepKind::Parameter, &CFantaroView::m_nSwirl, -2},    {StepKind::Parameter, &CFantaroView::m_nNoise, 1000},
+    } values[] = {{StepKind::Parameter, &CanvasParams::interval, 20}, {StepKind::Parameter, &CanvasParams::shake, 10},
+                  {StepKind::Parameter, &CanvasParams::swirl, -2},    {StepKind::Parameter, &CanvasParams::noise, 1000},
                   {StepKind::Ticks, nullptr, 0},                         {StepKind::Passes, nullptr, 7}};
     for (size_t i = 0; i < std::size(values); ++i) {
         EXPECT_EQ(s[i].kind, values[i].kind) << i;

@@ -33,24 +33,24 @@ cv::Mat DriveCanvas(const std::string& input) {
     CFantaroView view;
     view.AttachWnd(&wnd);
     doc.AddView(&view);
-    view.m_nInterval = 300;
-    view.m_nShake = 6;
-    view.m_nSwirl = 0;
-    view.m_nNoise = 0;
+    view.SetParam(&CanvasParams::interval, 300);
+    view.SetParam(&CanvasParams::shake, 6);
+    view.SetParam(&CanvasParams::swirl, 0);
+    view.SetParam(&CanvasParams::noise, 0);
     doc.OnOpenDocument(input);
     wnd.client = CRect{0, 0, view.m_image.cols, view.m_image.rows};
     const auto ticks = [&view](int n) {
         for (int i = 0; i < n; ++i) view.OnTimer(ANIMATION_TIMER_ID);
     };
 
-    view.m_nInterval = 600;
+    view.SetParam(&CanvasParams::interval, 600);
     ticks(10);
-    view.m_nInterval = 100;
+    view.SetParam(&CanvasParams::interval, 100);
     ticks(1);
-    view.m_nShake = 3;
-    view.m_nSwirl = -1;
-    view.m_nNoise = 40;
-    view.m_nInterval = 40;
+    view.SetParam(&CanvasParams::shake, 3);
+    view.SetParam(&CanvasParams::swirl, -1);
+    view.SetParam(&CanvasParams::noise, 40);
+    view.SetParam(&CanvasParams::interval, 40);
     ticks(6);
     wnd.client = CRect{0, 0, 200, 100};
     view.OnLButtonDown({10, 10});
@@ -60,8 +60,8 @@ cv::Mat DriveCanvas(const std::string& input) {
     ApplyFilter(view.m_image, Filter::Unsharp);
     view.OnLButtonDown({5, 5});
     view.OnLButtonUp({5, 5});
-    view.m_nSwirl = 2;
-    view.m_nShake = 10;
+    view.SetParam(&CanvasParams::swirl, 2);
+    view.SetParam(&CanvasParams::shake, 10);
     ticks(5);
     ApplyFilter(view.m_image, Filter::ContrastUp);
     ApplyFilter(view.m_image, Filter::Blur);

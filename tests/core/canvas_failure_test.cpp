@@ -30,7 +30,7 @@ void FilterFailsThenWorks(const std::string& path) {
     view.AttachWnd(&wnd);
     doc.AddView(&view);
     SetStartParameters(view);
-    view.m_nInterval = kTickMs;
+    view.SetParam(&CanvasParams::interval, kTickMs);
     std::vector<CFantaroView::Failure> told;
     view.onFailed = [&told](const CFantaroView::Failure& f) { told.push_back(f); };
     ASSERT_TRUE(doc.OnOpenDocument(path));
@@ -39,7 +39,7 @@ void FilterFailsThenWorks(const std::string& path) {
     const unsigned long long before = view.ChangeCount();
     {
         ScopedMatAllocationFailure noMemory(1000);
-        view.Edit([](cv::Mat& m) { ApplyFilter(m, Filter::Blur); });
+        view.ApplyFilter(Filter::Blur);
         view.OnLButtonDown(CPoint{0, 0});
         view.OnMouseMove(CPoint{90, 90});
         EXPECT_NO_THROW(view.Settle());
@@ -51,7 +51,7 @@ void FilterFailsThenWorks(const std::string& path) {
     EXPECT_EQ(view.LastFailure()->what, "out of memory");
     EXPECT_GE(view.ChangeCount(), before + 2) << "the failed blur and the stroke behind it";
     const cv::Mat now = view.m_image.clone();
-    view.Edit([](cv::Mat& m) { ApplyFilter(m, Filter::Blur); });
+    view.ApplyFilter(Filter::Blur);
     view.Settle();
     EXPECT_FALSE(test::SameBytes(view.m_image, now)) << "the canvas went on";
     EXPECT_EQ(told.size(), 1u);

@@ -90,22 +90,22 @@ TEST(CanvasHints, SecondLoadStartsFromTheFileAndKeepsEverythingElse) {
     DocAndCanvas s;
     CFantaroView& v = s.view;
     s.doc.OnOpenDocument(s.picturePath);
-    v.m_nInterval = 600;
+    v.SetParam(&CanvasParams::interval, 600);
     for (int t = 0; t < 3; ++t) v.OnTimer(ANIMATION_TIMER_ID);
     v.m_image.at<cv::Vec3b>(1, 1) = cv::Vec3b(1, 2, 3);
     v.m_bDrawing = true;
     v.m_ptPrev = {4, 5};
     v.m_penColor = cv::Scalar(9, 8, 7, 0);
-    v.m_nShake = 3;
+    v.SetParam(&CanvasParams::shake, 3);
 
     s.doc.OnOpenDocument(s.picturePath);
     EXPECT_TRUE(SameBytes(v.m_image, s.picture));
-    EXPECT_EQ(v.m_nElapsed, 60);
+    EXPECT_EQ(v.Elapsed(), 60);
     EXPECT_TRUE(v.m_bDrawing);
     EXPECT_EQ(v.m_ptPrev, (CPoint{4, 5}));
     EXPECT_EQ(v.m_penColor, cv::Scalar(9, 8, 7, 0));
-    EXPECT_EQ(v.m_nInterval, 600);
-    EXPECT_EQ(v.m_nShake, 3);
+    EXPECT_EQ(v.Params().interval, 600);
+    EXPECT_EQ(v.Params().shake, 3);
 }
 
 TEST(CanvasHints, ViewWithoutDocumentIgnoresHints) {

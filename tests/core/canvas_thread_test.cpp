@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas with its pass on a worker thread: whatever comes in while a pass runs takes effect
-// after it, in order, so a run ends exactly where the same events end on one thread.
+// after it, in order, so a run ends exactly where the same events end on one thread; and the
+// events the canvas tells, run again, end there too.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,7 +76,24 @@ struct Outcome {
     unsigned long long changes = 0;
     int elapsed = 0;
     int busy = 0;  // events that found a pass in flight
+    std::vector<CanvasEvent> told;  // what onEvent saw, pictures kept
 };
+
+// The told events run again on a fresh canvas from the generator's start: every change went
+// through them, so they give the same picture, generator and count.
+Outcome Replay(const std::vector<CanvasEvent>& told) {
+    ScopedProcessRandom seeded(1u);
+    FakeWnd wnd;
+    CFantaroView view;
+    view.AttachWnd(&wnd);
+    for (const CanvasEvent& e : told) view.Apply(e);
+    view.Settle();
+    Outcome out;
+    out.picture = view.m_image.clone();
+    out.random = ProcessRandom().State();
+    out.changes = view.ChangeCount();
+    return out;
+}
 
 // Runs events on a canvas in wnd. With a posting window, ticks that found a pass waiting are
 // left out of kept, since they counted nothing; the plain run then gets only the kept events.
@@ -88,8 +106,13 @@ Outcome Drive(const std::string& path, const std::vector<Event>& events, std::ve
     view.AttachWnd(&wnd);
     doc.AddView(&view);
     SetStartParameters(view);
-    view.m_nInterval = 2 * kTickMs;
-    view.m_nNoise = 300;
+    view.SetParam(&CanvasParams::interval, 2 * kTickMs);
+    view.SetParam(&CanvasParams::noise, 300);
+    std::vector<CanvasEvent> told;
+    view.onEvent = [&told](const CanvasEvent& e) {
+        told.push_back(e);
+        told.back().picture = e.picture.clone();
+    };
     EXPECT_TRUE(doc.OnOpenDocument(path));
     int busy = 0;
     for (const Event& e : events) {
@@ -108,10 +131,10 @@ Outcome Drive(const std::string& path, const std::vector<Event>& events, std::ve
                 view.OnLButtonUp(e.points.back());
                 break;
             case Kind::Filter:
-                view.Edit([f = kFilters[static_cast<std::size_t>(e.a)].filter](cv::Mat& m) { ApplyFilter(m, f); });
+                view.ApplyFilter(kFilters[static_cast<std::size_t>(e.a)].filter);
                 break;
             case Kind::Gamma: view.ApplyGamma(1.3f); break;
-            case Kind::Slider: view.*kSliders[static_cast<std::size_t>(e.a)].param = e.b; break;
+            case Kind::Slider: view.SetParam(kSliders[static_cast<std::size_t>(e.a)].param, e.b); break;
             case Kind::Pause:
                 if (view.IsPaused()) {
                     view.Resume();
@@ -129,8 +152,13 @@ Outcome Drive(const std::string& path, const std::vector<Event>& events, std::ve
         if (kept != nullptr) kept->push_back(e);
     }
     view.Settle();
-    Outcome out{view.m_image.clone(), ProcessRandom().State(), view.ChangeCount(), view.m_nElapsed};
+    Outcome out;
+    out.picture = view.m_image.clone();
+    out.random = ProcessRandom().State();
+    out.changes = view.ChangeCount();
+    out.elapsed = view.Elapsed();
     out.busy = busy;
+    out.told = std::move(told);
     return out;
 }
 
@@ -154,6 +182,14 @@ TEST(CanvasThread, RandomEventsEndAsOnOneThread) {
         EXPECT_EQ(threaded.elapsed, plain.elapsed);
         EXPECT_NE(plain.random, 1u) << "nothing drew";
         EXPECT_GT(threaded.busy, 50) << "the worker was hardly ever behind";
+        ASSERT_EQ(threaded.told.size(), plain.told.size());
+        for (std::size_t i = 0; i < plain.told.size(); ++i) {
+            EXPECT_EQ(threaded.told[i].kind, plain.told[i].kind) << "event " << i;
+        }
+        const Outcome replayed = Replay(threaded.told);
+        EXPECT_TRUE(SameBytes(replayed.picture, threaded.picture));
+        EXPECT_EQ(replayed.random, threaded.random);
+        EXPECT_EQ(replayed.changes, threaded.changes);
     }
 }
 
@@ -172,15 +208,15 @@ TEST(CanvasThread, DestroyedWhileAPassRuns) {
         view->AttachWnd(&wnd);
         doc.AddView(view.get());
         SetStartParameters(*view);
-        view->m_nInterval = kTickMs;
-        view->m_nNoise = 1000;
+        view->SetParam(&CanvasParams::interval, kTickMs);
+        view->SetParam(&CanvasParams::noise, 1000);
         ASSERT_TRUE(doc.OnOpenDocument(path));
         view->OnTimer(ANIMATION_TIMER_ID);
         ASSERT_TRUE(view->Busy());
         if (queued) {
             view->OnLButtonDown(CPoint{1, 1});
             view->OnMouseMove(CPoint{50, 60});
-            view->Edit([](cv::Mat& m) { ApplyFilter(m, Filter::Blur); });
+            view->ApplyFilter(Filter::Blur);
             view->OnTimer(ANIMATION_TIMER_ID);
         }
         view.reset();

@@ -21,9 +21,9 @@ struct CountingCanvas {
     CountingCanvas() {
         view.AttachWnd(&wnd);
         view.m_image = cv::Mat(1, 1, CV_8UC1, cv::Scalar(0));
-        view.m_nShake = 6;
-        view.m_nSwirl = 0;
-        view.m_nNoise = 1;
+        view.SetParam(&CanvasParams::shake, 6);
+        view.SetParam(&CanvasParams::swirl, 0);
+        view.SetParam(&CanvasParams::noise, 1);
     }
     // True when this tick ran a pass.
     bool Tick() {
@@ -46,13 +46,13 @@ TEST(CanvasTick, PassRunsOnceTheIntervalIsReached) {
         SCOPED_TRACE(testing::Message() << "interval " << c.interval);
         ScopedProcessRandom seeded(1u);
         CountingCanvas canvas;
-        canvas.view.m_nInterval = c.interval;
+        canvas.view.SetParam(&CanvasParams::interval, c.interval);
         const int ticks = 3 * c.period;
         std::vector<int> passTicks;
         for (int t = 1; t <= ticks; ++t) {
             if (canvas.Tick()) passTicks.push_back(t);
             const int sinceLast = t % c.period;
-            EXPECT_EQ(canvas.view.m_nElapsed, sinceLast * kTickMs) << "tick " << t;
+            EXPECT_EQ(canvas.view.Elapsed(), sinceLast * kTickMs) << "tick " << t;
         }
         EXPECT_EQ(passTicks, (std::vector<int>{c.period, 2 * c.period, 3 * c.period}));
         EXPECT_EQ(canvas.wnd.invalidates, ticks);
@@ -62,14 +62,14 @@ TEST(CanvasTick, PassRunsOnceTheIntervalIsReached) {
 TEST(CanvasTick, LoweredIntervalTakesEffectAtTheNextTick) {
     ScopedProcessRandom seeded(1u);
     CountingCanvas canvas;
-    canvas.view.m_nInterval = 300;
+    canvas.view.SetParam(&CanvasParams::interval, 300);
     for (int t = 0; t < 10; ++t) ASSERT_FALSE(canvas.Tick());
-    ASSERT_EQ(canvas.view.m_nElapsed, 200);
-    canvas.view.m_nInterval = 100;  // already passed: the very next tick runs
+    ASSERT_EQ(canvas.view.Elapsed(), 200);
+    canvas.view.SetParam(&CanvasParams::interval, 100);  // already passed: the very next tick runs
     EXPECT_TRUE(canvas.Tick());
-    EXPECT_EQ(canvas.view.m_nElapsed, 0);
+    EXPECT_EQ(canvas.view.Elapsed(), 0);
     EXPECT_FALSE(canvas.Tick());
-    EXPECT_EQ(canvas.view.m_nElapsed, 20);
+    EXPECT_EQ(canvas.view.Elapsed(), 20);
 }
 
 TEST(CanvasTick, PassWithEverythingOffStillRestartsTheCount) {
@@ -79,14 +79,14 @@ TEST(CanvasTick, PassWithEverythingOffStillRestartsTheCount) {
     view.AttachWnd(&wnd);
     const cv::Mat original = test::PatternImage(9, 9, 3);
     view.m_image = original.clone();
-    view.m_nInterval = 40;
-    view.m_nShake = 10;
-    view.m_nSwirl = 0;
-    view.m_nNoise = 0;
+    view.SetParam(&CanvasParams::interval, 40);
+    view.SetParam(&CanvasParams::shake, 10);
+    view.SetParam(&CanvasParams::swirl, 0);
+    view.SetParam(&CanvasParams::noise, 0);
     view.OnTimer(ANIMATION_TIMER_ID);
-    EXPECT_EQ(view.m_nElapsed, 20);
+    EXPECT_EQ(view.Elapsed(), 20);
     view.OnTimer(ANIMATION_TIMER_ID);
-    EXPECT_EQ(view.m_nElapsed, 0);
+    EXPECT_EQ(view.Elapsed(), 0);
     EXPECT_EQ(ProcessRandom().State(), 5u);
     EXPECT_EQ(cv::countNonZero(view.m_image.reshape(1) != original.reshape(1)), 0);
     EXPECT_EQ(wnd.invalidates, 2);
@@ -103,13 +103,13 @@ TEST(CanvasTick, WithoutPictureOnlyTheSwirlDraws) {
         FakeWnd wnd;
         CFantaroView view;
         view.AttachWnd(&wnd);
-        view.m_nInterval = 20;
-        view.m_nShake = c.shake;
-        view.m_nSwirl = c.swirl;
-        view.m_nNoise = c.noise;
+        view.SetParam(&CanvasParams::interval, 20);
+        view.SetParam(&CanvasParams::shake, c.shake);
+        view.SetParam(&CanvasParams::swirl, c.swirl);
+        view.SetParam(&CanvasParams::noise, c.noise);
         for (int t = 0; t < 2; ++t) view.OnTimer(ANIMATION_TIMER_ID);
         EXPECT_TRUE(view.m_image.empty());
-        EXPECT_EQ(view.m_nElapsed, 0);
+        EXPECT_EQ(view.Elapsed(), 0);
         EXPECT_EQ(ProcessRandom().State(), StateAfter(8u, 2 * c.drawsPerPass));
         EXPECT_EQ(wnd.invalidates, 2);
     }

@@ -41,16 +41,16 @@ struct App {
         EXPECT_TRUE(cv::imwrite(pathB, pictureB));
     }
     void MoveSliders() {
-        canvas.m_nInterval = 20;
-        canvas.m_nShake = 2;
-        canvas.m_nSwirl = -1;
-        canvas.m_nNoise = 500;
+        canvas.SetParam(&CanvasParams::interval, 20);
+        canvas.SetParam(&CanvasParams::shake, 2);
+        canvas.SetParam(&CanvasParams::swirl, -1);
+        canvas.SetParam(&CanvasParams::noise, 500);
     }
     [[nodiscard]] bool SlidersMoved() const {
-        return canvas.m_nInterval == 20 && canvas.m_nShake == 2 && canvas.m_nSwirl == -1 && canvas.m_nNoise == 500;
+        return canvas.Params().interval == 20 && canvas.Params().shake == 2 && canvas.Params().swirl == -1 && canvas.Params().noise == 500;
     }
     [[nodiscard]] bool SlidersAtStart() const {
-        return canvas.m_nInterval == 300 && canvas.m_nShake == 6 && canvas.m_nSwirl == 0 && canvas.m_nNoise == 0;
+        return canvas.Params().interval == 300 && canvas.Params().shake == 6 && canvas.Params().swirl == 0 && canvas.Params().noise == 0;
     }
 
     TempDir dir;

@@ -31,7 +31,7 @@ public:
 struct Panel {
     Panel() { panel.DoDataExchange({&speed, &shake, &swirl, &noise}); }
     [[nodiscard]] std::vector<int> Params() const {
-        return {target->m_nInterval, target->m_nShake, target->m_nSwirl, target->m_nNoise};
+        return {target->Params().interval, target->Params().shake, target->Params().swirl, target->Params().noise};
     }
     FakeSlider speed, shake, swirl, noise;
     CFantaroView canvasA, canvasB;
@@ -45,10 +45,10 @@ struct Panel {
 
 TEST(SliderPanel, InitialUpdateSetsSlidersAndCanvas) {
     Panel p;
-    p.canvasA.m_nInterval = 1;
-    p.canvasA.m_nShake = 2;
-    p.canvasA.m_nSwirl = 3;
-    p.canvasA.m_nNoise = 4;
+    p.canvasA.SetParam(&CanvasParams::interval, 1);
+    p.canvasA.SetParam(&CanvasParams::shake, 2);
+    p.canvasA.SetParam(&CanvasParams::swirl, 3);
+    p.canvasA.SetParam(&CanvasParams::noise, 4);
     p.panel.OnInitialUpdate();
     using Log = std::vector<std::string>;
     const FakeSlider* sliders[] = {&p.speed, &p.shake, &p.swirl, &p.noise};
@@ -96,8 +96,8 @@ TEST(SliderPanel, CanvasIsLookedUpOnEveryMessage) {
     p.target = &p.canvasB;
     p.shake.pos = 3;
     p.panel.OnHScroll(&p.shake);
-    EXPECT_EQ(p.canvasB.m_nShake, 3);
-    EXPECT_EQ(p.canvasA.m_nShake, 6);
+    EXPECT_EQ(p.canvasB.Params().shake, 3);
+    EXPECT_EQ(p.canvasA.Params().shake, 6);
     EXPECT_EQ(p.lookups, 2);
 }
 

@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     view.AttachWnd(&wnd);
     view.m_image = loaded.image;
     wnd.SetClientSize(1 + Byte(data, size, 0) * 4, 1 + Byte(data, size, 1) * 4);
-    view.m_nInterval = 20;  // a pass on every tick
-    view.m_nShake = 2 + Byte(data, size, 2) % 9;
-    view.m_nSwirl = Byte(data, size, 3) % 5 - 2;
-    view.m_nNoise = Byte(data, size, 4);
+    view.SetParam(&CanvasParams::interval, 20);  // a pass on every tick
+    view.SetParam(&CanvasParams::shake, 2 + Byte(data, size, 2) % 9);
+    view.SetParam(&CanvasParams::swirl, Byte(data, size, 3) % 5 - 2);
+    view.SetParam(&CanvasParams::noise, Byte(data, size, 4));
     view.OnTimer(ANIMATION_TIMER_ID);
 
     view.OnLButtonDown(CPoint{Byte(data, size, 5) * 4, Byte(data, size, 6) * 4});

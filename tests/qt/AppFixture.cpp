@@ -140,7 +140,7 @@ int CountInk(const QImage& image, const QRect& area) {
 }
 
 std::vector<int> Parameters(const CFantaroView& canvas) {
-    return {canvas.m_nInterval, canvas.m_nShake, canvas.m_nSwirl, canvas.m_nNoise};
+    return {canvas.Params().interval, canvas.Params().shake, canvas.Params().swirl, canvas.Params().noise};
 }
 
 }  // namespace fantaro::test

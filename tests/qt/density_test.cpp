@@ -69,7 +69,7 @@ TEST_F(DensityTest, APassInFlightShowsThePictureAtDeviceResolution) {
     Freeze();
     const cv::Mat before = Canvas().m_image.clone();
     (void)GrabCanvas();
-    Canvas().m_nNoise = 1000;
+    Canvas().SetParam(&CanvasParams::noise, 1000);
     ASSERT_TRUE(Canvas().Step());
     ASSERT_TRUE(Canvas().Busy());
     ExpectFilled(GrabCanvas(), before);

@@ -41,7 +41,7 @@ struct DriftState {
 };
 
 DriftState StateOf(const CFantaroView& canvas) {
-    return {canvas.m_image.clone(), ProcessRandom().State(), canvas.m_nElapsed};
+    return {canvas.m_image.clone(), ProcessRandom().State(), canvas.Elapsed()};
 }
 
 // Pause, three steps and resume give the picture and the generator of three timed passes; the
@@ -51,9 +51,9 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     const int ticksPerPass = 3;
 
     ASSERT_TRUE(Start({path}));
-    Canvas().m_nInterval = ticksPerPass * kTickMs;
-    Canvas().m_nSwirl = 1;
-    Canvas().m_nNoise = 200;
+    Canvas().SetParam(&CanvasParams::interval, ticksPerPass * kTickMs);
+    Canvas().SetParam(&CanvasParams::swirl, 1);
+    Canvas().SetParam(&CanvasParams::noise, 200);
     ProcessRandom().SetState(1);
     // Each pass done before the next tick, as on a machine that keeps up.
     for (int i = 0; i < ticksPerPass * 3; ++i) {
@@ -65,9 +65,9 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     Stop();
 
     ASSERT_TRUE(Start({path}));
-    Canvas().m_nInterval = ticksPerPass * kTickMs;
-    Canvas().m_nSwirl = 1;
-    Canvas().m_nNoise = 200;
+    Canvas().SetParam(&CanvasParams::interval, ticksPerPass * kTickMs);
+    Canvas().SetParam(&CanvasParams::swirl, 1);
+    Canvas().SetParam(&CanvasParams::noise, 200);
     ProcessRandom().SetState(1);
     Canvas().OnTimer(ANIMATION_TIMER_ID);  // one tick counted before the pause
     TriggerMenuItem(ID_ANIM_PAUSE);
@@ -87,7 +87,7 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     for (int i = 0; i < 3; ++i) test::Click(stepButton);
     Freeze();
     Canvas().Settle();
-    EXPECT_EQ(Canvas().m_nElapsed, 0);
+    EXPECT_EQ(Canvas().Elapsed(), 0);
     TriggerMenuItem(ID_ANIM_PAUSE);
     EXPECT_FALSE(Canvas().IsPaused());
     EXPECT_FALSE(Frame().DriftPane()->isVisibleTo(&Frame()));
@@ -103,7 +103,7 @@ TEST_F(DriftTest, APassInFlightShowsThePictureBeforeIt) {
         SCOPED_TRACE(size.width);
         ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(size.height, size.width, 3))}));
         Freeze();
-        Canvas().m_nNoise = 1000;
+        Canvas().SetParam(&CanvasParams::noise, 1000);
         const QImage before = GrabCanvas();
         ASSERT_TRUE(Canvas().Step());
         ASSERT_TRUE(Canvas().Busy());
@@ -142,12 +142,12 @@ TEST_F(DriftTest, RevertReadsThePictureAgainAndKeepsTheRest) {
         ASSERT_TRUE(Start({path}));
         const cv::Mat loaded = Canvas().m_image.clone();
         ASSERT_FALSE(loaded.empty());
-        Canvas().m_nNoise = 300;
+        Canvas().SetParam(&CanvasParams::noise, 300);
         Slider(1).setValue(9);
         Canvas().Step();
         Canvas().Step();
         Canvas().Settle();
-        Canvas().m_nElapsed = 140;
+        Canvas().SetElapsed(140);
         ASSERT_FALSE(SameBytes(Canvas().m_image, loaded));
         const std::vector<int> parameters = test::Parameters(Canvas());
         const std::uint32_t random = ProcessRandom().State();
@@ -157,7 +157,7 @@ TEST_F(DriftTest, RevertReadsThePictureAgainAndKeepsTheRest) {
         EXPECT_TRUE(SameBytes(Canvas().m_image, LoadCanvasImage(path)));
         EXPECT_EQ(test::Parameters(Canvas()), parameters);
         EXPECT_EQ(ProcessRandom().State(), random);
-        EXPECT_EQ(Canvas().m_nElapsed, 140);
+        EXPECT_EQ(Canvas().Elapsed(), 140);
         Stop();
     }
 }
@@ -284,7 +284,7 @@ TEST_F(DriftTest, AddedKeysCollideWithNothing) {
     // Ctrl+. steps from either pane.
     App().OpenDocumentFile(WritePicture("p.png", PatternImage(16, 16, 3)));
     Freeze();
-    Canvas().m_nNoise = 500;
+    Canvas().SetParam(&CanvasParams::noise, 500);
     for (QWidget* pane : {static_cast<QWidget*>(&Slider(0)), static_cast<QWidget*>(&Host())}) {
         pane->setFocus();
         const cv::Mat before = Canvas().m_image.clone();

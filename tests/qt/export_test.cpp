@@ -47,7 +47,7 @@ TEST_F(ExportTest, PngKeepsThePictureExactly) {
         const std::string picture = WritePicture(name, PatternImage(9, 13, channels));
         const std::string bytes = ReadFile(picture);
         ASSERT_TRUE(Start({picture}));
-        Canvas().m_nNoise = 400;
+        Canvas().SetParam(&CanvasParams::noise, 400);
         Canvas().Step();
         std::string proposed;
         Frame().Drift().askExportPath = [&](const std::string& p) -> std::optional<std::string> {
@@ -144,7 +144,7 @@ TEST_F(ExportTest, FailuresLeaveNothingAndTheDriftGoesOn) {
         {"the opened picture", picture},
     };
     ASSERT_TRUE(Start({picture}));
-    Canvas().m_nNoise = 1000;
+    Canvas().SetParam(&CanvasParams::noise, 1000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::set<std::string> before = Listing(m_dir.Path());

@@ -38,18 +38,18 @@ TEST_F(PanelTest, SlidersStartAtTheirPositionsAndTheCanvasFollowsThem) {
         EXPECT_EQ(slider.minimum(), c.min);
         EXPECT_EQ(slider.maximum(), c.max);
         EXPECT_EQ(slider.value(), c.start);
-        EXPECT_EQ(Canvas().*c.param, c.start);
+        EXPECT_EQ(Canvas().Params().*c.param, c.start);
 
         slider.setValue(c.min);
-        EXPECT_EQ(Canvas().*c.param, c.min);
+        EXPECT_EQ(Canvas().Params().*c.param, c.min);
         slider.setValue(c.max);
-        EXPECT_EQ(Canvas().*c.param, c.max);
+        EXPECT_EQ(Canvas().Params().*c.param, c.max);
         // While the thumb is dragged the parameter follows it, before the release.
         slider.setSliderDown(true);
         slider.setSliderPosition(c.start);
-        EXPECT_EQ(Canvas().*c.param, c.start);
+        EXPECT_EQ(Canvas().Params().*c.param, c.start);
         slider.setSliderDown(false);
-        EXPECT_EQ(Canvas().*c.param, c.start);
+        EXPECT_EQ(Canvas().Params().*c.param, c.start);
     }
 }
 
@@ -65,12 +65,12 @@ TEST_F(PanelTest, KeysMoveTheFocusedSliderAndItsParameter) {
         for (const auto& [key, expected] : steps) {
             test::KeyClick(&Frame(), key);
             EXPECT_EQ(Slider(i).value(), expected);
-            EXPECT_EQ(Canvas().*c.param, expected);
+            EXPECT_EQ(Canvas().Params().*c.param, expected);
         }
         // The other sliders' parameters are left alone.
         for (int j = 0; j < 4; ++j) {
             if (j != i) {
-                EXPECT_EQ(Canvas().*kExpected[j].param, Slider(j).value()) << kExpected[j].name;
+                EXPECT_EQ(Canvas().Params().*kExpected[j].param, Slider(j).value()) << kExpected[j].name;
             }
         }
     }

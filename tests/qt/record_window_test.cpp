@@ -71,8 +71,8 @@ TEST_F(RecordWindowTest, FramesAtChangesInLogicalTime) {
         ASSERT_TRUE(Start({WritePicture("p.png", start)}));
         const std::string path = m_dir.File(std::string("drift.") + ext);
         AnswerWith(path);
-        Canvas().m_nInterval = 3 * kTickMs;
-        Canvas().m_nNoise = 500;
+        Canvas().SetParam(&CanvasParams::interval, 3 * kTickMs);
+        Canvas().SetParam(&CanvasParams::noise, 500);
         test::KeyClick(&Frame(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_NE(Frame().Drift().Recording(), nullptr);
         EXPECT_TRUE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
@@ -122,7 +122,7 @@ TEST_F(RecordWindowTest, TimedAsTheRendererTimesTheSameEvents) {
         ASSERT_TRUE(Start({picture}));
         const std::string window = m_dir.File("w" + std::to_string(passes) + ".gif");
         AnswerWith(window);
-        Canvas().m_nInterval = 310;
+        Canvas().SetParam(&CanvasParams::interval, 310);
         TriggerMenuItem(ID_ANIM_RECORD);
         ASSERT_NE(Frame().Drift().Recording(), nullptr);
         for (int done = 0; done < passes;) {
@@ -185,7 +185,7 @@ TEST_F(RecordWindowTest, NewOpenDropAndQuitFinishTheFile) {
         const std::string path = m_dir.File(std::string(c.name) + ".apng");
         AnswerWith(path);
         TriggerMenuItem(ID_ANIM_RECORD);
-        Canvas().m_nNoise = 500;
+        Canvas().SetParam(&CanvasParams::noise, 500);
         Canvas().Step();
         Canvas().Settle();
         Tick(2);
@@ -222,8 +222,8 @@ TEST_F(RecordWindowTest, UnwritableFolderIsToldAndTheDriftGoesOn) {
     TriggerMenuItem(ID_ANIM_RECORD);
     EXPECT_FALSE(checkedWhileAsked);
     EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
-    Canvas().m_nInterval = kTickMs;
-    Canvas().m_nNoise = 500;
+    Canvas().SetParam(&CanvasParams::interval, kTickMs);
+    Canvas().SetParam(&CanvasParams::noise, 500);
     const cv::Mat now = Canvas().m_image.clone();
     Tick(1);
     EXPECT_FALSE(SameBytes(Canvas().m_image, now));
@@ -275,7 +275,7 @@ TEST_F(RecordWindowTest, FailureDuringTheRecordingStopsIt) {
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(Listing(), (std::set<std::string>{"p.png"}));
     const cv::Mat now = Canvas().m_image.clone();
-    Canvas().m_nNoise = 500;
+    Canvas().SetParam(&CanvasParams::noise, 500);
     Canvas().Step();
     Canvas().Settle();
     EXPECT_FALSE(SameBytes(Canvas().m_image, now));

@@ -16,16 +16,16 @@ namespace fantaro::test {
 // so that a changed row shows.
 struct ExpectedSlider {
     const char* name;
-    int CFantaroView::*param;
+    int CanvasParams::*param;
     int min;
     int max;
     int start;
 };
 inline constexpr std::array<ExpectedSlider, 4> kExpectedSliders = {{
-    {"speed", &CFantaroView::m_nInterval, 20, 600, 300},
-    {"shake", &CFantaroView::m_nShake, 2, 10, 6},
-    {"swirl", &CFantaroView::m_nSwirl, -2, 2, 0},
-    {"noise", &CFantaroView::m_nNoise, 0, 1000, 0},
+    {"speed", &CanvasParams::interval, 20, 600, 300},
+    {"shake", &CanvasParams::shake, 2, 10, 6},
+    {"swirl", &CanvasParams::swirl, -2, 2, 0},
+    {"noise", &CanvasParams::noise, 0, 1000, 0},
 }};
 // The four parameters at their start, in slider order.
 inline const std::vector<int> kStartParameters = {300, 6, 0, 0};
