@@ -21,11 +21,12 @@ void FillPicture(cv::Mat& image) {
 // Every press filters what the previous one left, as repeated clicks would.
 void BM_Filter(benchmark::State& state, Filter filter) {
     CFantaroView canvas;
-    canvas.m_image.create(kRows, kCols, CV_8UC3);
-    FillPicture(canvas.m_image);
+    cv::Mat picture(kRows, kCols, CV_8UC3);
+    FillPicture(picture);
+    canvas.Apply(CanvasEvent::MakePicture(CanvasEvent::Kind::Load, picture));
     for (auto _ : state) {
-        ApplyFilter(canvas.m_image, filter);
-        benchmark::DoNotOptimize(canvas.m_image.data);
+        canvas.ApplyFilter(filter);
+        benchmark::DoNotOptimize(canvas.Picture().data);
         benchmark::ClobberMemory();
     }
 }
@@ -50,11 +51,12 @@ BENCHMARK(BM_ApplyLookup)->Unit(benchmark::kMicrosecond);
 
 void BM_ApplyGamma(benchmark::State& state) {
     CFantaroView canvas;
-    canvas.m_image.create(kRows, kCols, CV_8UC3);
-    FillPicture(canvas.m_image);
+    cv::Mat picture(kRows, kCols, CV_8UC3);
+    FillPicture(picture);
+    canvas.Apply(CanvasEvent::MakePicture(CanvasEvent::Kind::Load, picture));
     for (auto _ : state) {
         canvas.ApplyGamma(kContrastUpGamma);
-        benchmark::DoNotOptimize(canvas.m_image.data);
+        benchmark::DoNotOptimize(canvas.Picture().data);
         benchmark::ClobberMemory();
     }
 }

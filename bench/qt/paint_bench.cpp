@@ -59,7 +59,7 @@ BENCHMARK(BM_StretchToImage)
 struct Canvas {
     explicit Canvas(const cv::Mat& image) {
         doc.AddView(&view);
-        view.m_image = image;
+        view.Apply(CanvasEvent::MakePicture(CanvasEvent::Kind::Load, image));
         host.resize(kClientW, kClientH);
     }
 

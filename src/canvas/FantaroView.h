@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <deque>
 #include <functional>
@@ -107,10 +108,15 @@ public:
     [[nodiscard]] bool HasImage() const;
     [[nodiscard]] CFantaroDoc* GetFantaroDoc() const;
 
-    // The picture. While Busy() its pixels are the worker's: read them only after Settle; its
-    // size and type may be read at any time.
-    cv::Mat m_image;
-    LoadReport m_lastLoad;  // why the last picture opened did not load, for the status bar
+    // The picture, settled: read it after Settle, or from a callback between events, never
+    // while a pass runs (the worker's then; asserted in debug builds). Changes go through the
+    // events above.
+    [[nodiscard]] const cv::Mat& Picture() const {
+        assert(!m_bInFlight && "the picture is the worker's while a pass runs");
+        return m_image;
+    }
+    // Why the last picture opened did not load, for the status bar.
+    [[nodiscard]] const LoadReport& LastLoad() const { return m_lastLoad; }
     std::function<void(const LoadReport&)> onLoaded;  // after every attempt to load
 
     // An edit or pass that threw (out of memory, mostly): the picture keeps what it had done,
@@ -152,6 +158,9 @@ private:
     void Drain();
     void Failed(const std::exception& e);
 
+    // Its pixels are the worker's while a pass runs; its size and type may be read at any time.
+    cv::Mat m_image;
+    LoadReport m_lastLoad;
     CanvasParams m_params;
     int m_nElapsed = 0;
     bool m_bPaused = false;

@@ -52,7 +52,7 @@ void ApplyStep(CFantaroView& view, HeadlessWnd& wnd, const RenderStep& step, Ren
         case StepKind::Ticks:
             for (int i = 0; i < step.value && !view.LastFailure(); ++i) {
                 view.OnTimer(ANIMATION_TIMER_ID);
-                capture.Tick(view.m_image, view.ChangeCount());
+                capture.Tick(view.Picture(), view.ChangeCount());
             }
             break;
         case StepKind::Passes:
@@ -60,19 +60,19 @@ void ApplyStep(CFantaroView& view, HeadlessWnd& wnd, const RenderStep& step, Ren
             for (int done = 0; done < step.value && !view.LastFailure();) {
                 const unsigned long long before = view.ChangeCount();
                 view.OnTimer(ANIMATION_TIMER_ID);
-                capture.Tick(view.m_image, view.ChangeCount());
+                capture.Tick(view.Picture(), view.ChangeCount());
                 if (view.ChangeCount() != before) ++done;
             }
             break;
         case StepKind::Filter:
             view.ApplyFilter(step.filter);
-            capture.Frame(view.m_image, view.ChangeCount());
+            capture.Frame(view.Picture(), view.ChangeCount());
             break;
         case StepKind::Stroke:
             view.OnLButtonDown(step.points.front());
             for (size_t i = 1; i < step.points.size(); ++i) view.OnMouseMove(step.points[i]);
             view.OnLButtonUp(step.points.back());
-            capture.Frame(view.m_image, view.ChangeCount());
+            capture.Frame(view.Picture(), view.ChangeCount());
             break;
         case StepKind::Canvas: wnd.SetClientSize(step.width, step.height); break;
     }
@@ -98,7 +98,7 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
         doc.OnOpenDocument(args.input);
     }
     if (!view.HasImage()) {
-        const LoadReport& why = view.m_lastLoad;
+        const LoadReport& why = view.LastLoad();
         if (why.problem == LoadProblem::OutOfMemory) {
             return Fail(kExitFailed, "out of memory while reading " + Quoted(args.input));
         }
@@ -108,8 +108,8 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
         return Fail(kExitInput, Quoted(args.input) + " cannot be read as a picture");
     }
 
-    wnd.SetClientSize(view.m_image.cols, view.m_image.rows);
-    if (const std::string bad = CheckStrokes(args.steps, view.m_image.cols, view.m_image.rows);
+    wnd.SetClientSize(view.Picture().cols, view.Picture().rows);
+    if (const std::string bad = CheckStrokes(args.steps, view.Picture().cols, view.Picture().rows);
         !bad.empty()) {
         return Fail(kExitUsage, bad);
     }
@@ -133,11 +133,11 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
     };
     try {
         for (size_t i = 0; i < args.steps.size() && capture.Error().empty(); ++i) {
-            capture.At(i, view.m_image, view.ChangeCount());
+            capture.At(i, view.Picture(), view.ChangeCount());
             ApplyStep(view, wnd, args.steps[i], capture);
             if (const auto& failure = view.LastFailure()) return failed(failure->outOfMemory, failure->what);
         }
-        capture.At(args.steps.size(), view.m_image, view.ChangeCount());
+        capture.At(args.steps.size(), view.Picture(), view.ChangeCount());
     } catch (const std::exception& e) {
         return failed(IsOutOfMemory(e), FailureText(e));
     }
@@ -145,7 +145,7 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
     if (const std::string problem = capture.Finish(view.Params().interval); !problem.empty()) {
         return Fail(kExitOutput, problem);
     }
-    if (const std::string problem = output.Commit(view.m_image); !problem.empty()) {
+    if (const std::string problem = output.Commit(view.Picture()); !problem.empty()) {
         return Fail(kExitOutput, problem);
     }
     return kExitDone;

@@ -152,7 +152,7 @@ void CDriftControls::Export() {
     // The picture of this moment, with everything asked of it so far: the drift goes on while
     // the dialog is open.
     m_canvas.Settle();
-    const cv::Mat picture = m_canvas.m_image.clone();
+    const cv::Mat picture = m_canvas.Picture().clone();
     const std::string& opened = m_document.m_strImagePath;
     std::string proposed = ProposeBeside(opened, m_document.Folders().Current(), "png", Exists);
     for (;;) {
@@ -186,7 +186,7 @@ void CDriftControls::Export() {
 void CDriftControls::Copy() {
     if (!m_canvas.HasImage()) return;
     m_canvas.Settle();
-    QGuiApplication::clipboard()->setImage(PictureToImage(m_canvas.m_image));
+    QGuiApplication::clipboard()->setImage(PictureToImage(m_canvas.Picture()));
 }
 
 void CDriftControls::TogglePause() {
@@ -229,7 +229,7 @@ void CDriftControls::ToggleRecording() {
     options.fullSize = choice->fullSize;
     std::string error;
     m_canvas.Settle();
-    m_recording = RecordSession::Start(choice->path, options, m_canvas.m_image, m_canvas.ChangeCount(), error);
+    m_recording = RecordSession::Start(choice->path, options, m_canvas.Picture(), m_canvas.ChangeCount(), error);
     m_limitingTicks = 0;
     UpdateCommands();
     UpdateStatus();
@@ -238,9 +238,12 @@ void CDriftControls::ToggleRecording() {
 
 void CDriftControls::OnTicked(bool tick) {
     if (m_recording) {
+        // While a pass runs the picture is the worker's, and a tick only counts time.
+        const bool busy = m_canvas.Busy();
+        const cv::Mat none;
         const RecordSession::TickResult result =
-            tick ? m_recording->Tick(m_canvas.m_image, m_canvas.ChangeCount(), m_canvas.IsPaused(), m_canvas.Busy())
-                 : m_recording->Shown(m_canvas.m_image, m_canvas.ChangeCount());
+            tick ? m_recording->Tick(busy ? none : m_canvas.Picture(), m_canvas.ChangeCount(), m_canvas.IsPaused(), busy)
+                 : m_recording->Shown(m_canvas.Picture(), m_canvas.ChangeCount());
         // Held for a second, so that the note can be read rather than flicker.
         if (result.waited) {
             m_limitingTicks = kLimitingNoteTicks;

@@ -38,7 +38,7 @@ cv::Mat DriveCanvas(const std::string& input) {
     view.SetParam(&CanvasParams::swirl, 0);
     view.SetParam(&CanvasParams::noise, 0);
     doc.OnOpenDocument(input);
-    wnd.client = CRect{0, 0, view.m_image.cols, view.m_image.rows};
+    wnd.client = CRect{0, 0, view.Picture().cols, view.Picture().rows};
     const auto ticks = [&view](int n) {
         for (int i = 0; i < n; ++i) view.OnTimer(ANIMATION_TIMER_ID);
     };
@@ -57,15 +57,15 @@ cv::Mat DriveCanvas(const std::string& input) {
     view.OnMouseMove({150, 80});
     view.OnMouseMove({199, 99});
     view.OnLButtonUp({199, 99});
-    ApplyFilter(view.m_image, Filter::Unsharp);
+    view.ApplyFilter(Filter::Unsharp);
     view.OnLButtonDown({5, 5});
     view.OnLButtonUp({5, 5});
     view.SetParam(&CanvasParams::swirl, 2);
     view.SetParam(&CanvasParams::shake, 10);
     ticks(5);
-    ApplyFilter(view.m_image, Filter::ContrastUp);
-    ApplyFilter(view.m_image, Filter::Blur);
-    return view.m_image.clone();
+    view.ApplyFilter(Filter::ContrastUp);
+    view.ApplyFilter(Filter::Blur);
+    return view.Picture().clone();
 }
 
 TEST(RenderMatchesCanvas, SameStepsSamePicture) {

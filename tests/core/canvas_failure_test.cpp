@@ -50,10 +50,10 @@ void FilterFailsThenWorks(const std::string& path) {
     ASSERT_TRUE(view.LastFailure());
     EXPECT_EQ(view.LastFailure()->what, "out of memory");
     EXPECT_GE(view.ChangeCount(), before + 2) << "the failed blur and the stroke behind it";
-    const cv::Mat now = view.m_image.clone();
+    const cv::Mat now = view.Picture().clone();
     view.ApplyFilter(Filter::Blur);
     view.Settle();
-    EXPECT_FALSE(test::SameBytes(view.m_image, now)) << "the canvas went on";
+    EXPECT_FALSE(test::SameBytes(view.Picture(), now)) << "the canvas went on";
     EXPECT_EQ(told.size(), 1u);
 }
 

@@ -42,7 +42,7 @@ TEST(CanvasHints, LoadReadsTheFileAndRestartsTheTimer) {
     DocAndCanvas s;
     s.doc.OnOpenDocument(s.picturePath);
     EXPECT_EQ(s.doc.m_strImagePath, s.picturePath);
-    EXPECT_TRUE(SameBytes(s.view.m_image, s.picture));
+    EXPECT_TRUE(SameBytes(s.view.Picture(), s.picture));
     EXPECT_EQ(s.wnd.timerLog, (Log{"Kill 1", "Set 1 20"}));
     EXPECT_EQ(s.wnd.invalidates, 1);
 }
@@ -52,7 +52,7 @@ TEST(CanvasHints, UnreadableFileLeavesEmptyCanvasWithTimerRunning) {
     s.doc.OnOpenDocument(s.picturePath);
     s.ForgetCalls();
     EXPECT_TRUE(s.doc.OnOpenDocument(s.dir.File("missing.png")));
-    EXPECT_TRUE(s.view.m_image.empty());
+    EXPECT_TRUE(s.view.Picture().empty());
     EXPECT_EQ(s.wnd.timerLog, (Log{"Kill 1", "Set 1 20"}));
     EXPECT_TRUE(s.wnd.timerRunning);
     EXPECT_EQ(s.wnd.invalidates, 1);
@@ -63,14 +63,14 @@ TEST(CanvasHints, ClearStopsTheTimerAndDropsThePictureOnce) {
     s.doc.OnOpenDocument(s.picturePath);
     s.ForgetCalls();
     s.doc.OnNewDocument();
-    EXPECT_TRUE(s.view.m_image.empty());
+    EXPECT_TRUE(s.view.Picture().empty());
     EXPECT_FALSE(s.wnd.timerRunning);
     EXPECT_EQ(s.wnd.timerLog, (Log{"Kill 1"}));
     EXPECT_EQ(s.wnd.invalidates, 1);
     EXPECT_EQ(s.doc.m_strImagePath, s.picturePath);
 
     s.doc.OnNewDocument();
-    EXPECT_TRUE(s.view.m_image.empty());
+    EXPECT_TRUE(s.view.Picture().empty());
     EXPECT_FALSE(s.wnd.timerRunning);
 }
 
@@ -78,12 +78,12 @@ TEST(CanvasHints, InitialUpdateOnlyRepaints) {
     DocAndCanvas s;
     s.doc.OnOpenDocument(s.picturePath);
     s.ForgetCalls();
-    const uchar* buffer = s.view.m_image.data;
+    const uchar* buffer = s.view.Picture().data;
     s.view.OnInitialUpdate();
     s.view.OnUpdate(nullptr, 0);
     EXPECT_EQ(s.wnd.invalidates, 2);
     EXPECT_TRUE(s.wnd.timerLog.empty());
-    EXPECT_EQ(s.view.m_image.data, buffer);
+    EXPECT_EQ(s.view.Picture().data, buffer);
 }
 
 TEST(CanvasHints, SecondLoadStartsFromTheFileAndKeepsEverythingElse) {
@@ -92,14 +92,14 @@ TEST(CanvasHints, SecondLoadStartsFromTheFileAndKeepsEverythingElse) {
     s.doc.OnOpenDocument(s.picturePath);
     v.SetParam(&CanvasParams::interval, 600);
     for (int t = 0; t < 3; ++t) v.OnTimer(ANIMATION_TIMER_ID);
-    v.m_image.at<cv::Vec3b>(1, 1) = cv::Vec3b(1, 2, 3);
+    v.ApplyFilter(Filter::Negative);
     v.m_bDrawing = true;
     v.m_ptPrev = {4, 5};
     v.m_penColor = cv::Scalar(9, 8, 7, 0);
     v.SetParam(&CanvasParams::shake, 3);
 
     s.doc.OnOpenDocument(s.picturePath);
-    EXPECT_TRUE(SameBytes(v.m_image, s.picture));
+    EXPECT_TRUE(SameBytes(v.Picture(), s.picture));
     EXPECT_EQ(v.Elapsed(), 60);
     EXPECT_TRUE(v.m_bDrawing);
     EXPECT_EQ(v.m_ptPrev, (CPoint{4, 5}));
@@ -112,10 +112,10 @@ TEST(CanvasHints, ViewWithoutDocumentIgnoresHints) {
     FakeWnd wnd;
     CFantaroView view;
     view.AttachWnd(&wnd);
-    view.m_image = PatternImage(3, 3, 1);
-    const uchar* buffer = view.m_image.data;
+    test::SetPicture(view, PatternImage(3, 3, 1));
+    const uchar* buffer = view.Picture().data;
     for (long hint : {HINT_LOAD, HINT_CLEAR, 0L}) view.OnUpdate(nullptr, hint);
-    EXPECT_EQ(view.m_image.data, buffer);
+    EXPECT_EQ(view.Picture().data, buffer);
     EXPECT_TRUE(wnd.timerLog.empty());
     EXPECT_EQ(wnd.invalidates, 0);
 }

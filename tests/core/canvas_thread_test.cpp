@@ -89,7 +89,7 @@ Outcome Replay(const std::vector<CanvasEvent>& told) {
     for (const CanvasEvent& e : told) view.Apply(e);
     view.Settle();
     Outcome out;
-    out.picture = view.m_image.clone();
+    out.picture = view.Picture().clone();
     out.random = ProcessRandom().State();
     out.changes = view.ChangeCount();
     return out;
@@ -153,7 +153,7 @@ Outcome Drive(const std::string& path, const std::vector<Event>& events, std::ve
     }
     view.Settle();
     Outcome out;
-    out.picture = view.m_image.clone();
+    out.picture = view.Picture().clone();
     out.random = ProcessRandom().State();
     out.changes = view.ChangeCount();
     out.elapsed = view.Elapsed();

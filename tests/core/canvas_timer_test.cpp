@@ -20,7 +20,7 @@ using test::StateAfter;
 struct CountingCanvas {
     CountingCanvas() {
         view.AttachWnd(&wnd);
-        view.m_image = cv::Mat(1, 1, CV_8UC1, cv::Scalar(0));
+        test::SetPicture(view, cv::Mat(1, 1, CV_8UC1, cv::Scalar(0)));
         view.SetParam(&CanvasParams::shake, 6);
         view.SetParam(&CanvasParams::swirl, 0);
         view.SetParam(&CanvasParams::noise, 1);
@@ -78,7 +78,7 @@ TEST(CanvasTick, PassWithEverythingOffStillRestartsTheCount) {
     CFantaroView view;
     view.AttachWnd(&wnd);
     const cv::Mat original = test::PatternImage(9, 9, 3);
-    view.m_image = original.clone();
+    test::SetPicture(view, original.clone());
     view.SetParam(&CanvasParams::interval, 40);
     view.SetParam(&CanvasParams::shake, 10);
     view.SetParam(&CanvasParams::swirl, 0);
@@ -88,7 +88,7 @@ TEST(CanvasTick, PassWithEverythingOffStillRestartsTheCount) {
     view.OnTimer(ANIMATION_TIMER_ID);
     EXPECT_EQ(view.Elapsed(), 0);
     EXPECT_EQ(ProcessRandom().State(), 5u);
-    EXPECT_EQ(cv::countNonZero(view.m_image.reshape(1) != original.reshape(1)), 0);
+    EXPECT_EQ(cv::countNonZero(view.Picture().reshape(1) != original.reshape(1)), 0);
     EXPECT_EQ(wnd.invalidates, 2);
 }
 
@@ -108,7 +108,7 @@ TEST(CanvasTick, WithoutPictureOnlyTheSwirlDraws) {
         view.SetParam(&CanvasParams::swirl, c.swirl);
         view.SetParam(&CanvasParams::noise, c.noise);
         for (int t = 0; t < 2; ++t) view.OnTimer(ANIMATION_TIMER_ID);
-        EXPECT_TRUE(view.m_image.empty());
+        EXPECT_TRUE(view.Picture().empty());
         EXPECT_EQ(view.Elapsed(), 0);
         EXPECT_EQ(ProcessRandom().State(), StateAfter(8u, 2 * c.drawsPerPass));
         EXPECT_EQ(wnd.invalidates, 2);

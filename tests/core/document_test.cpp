@@ -73,7 +73,7 @@ TEST(FrameworkOpen, NewPathSetsTitleAndResetsTheViews) {
     EXPECT_EQ(app.doc.GetPathName(), app.pathA);
     EXPECT_EQ(app.doc.GetTitle(), "a.png");
     EXPECT_EQ(app.doc.m_strImagePath, app.pathA);
-    EXPECT_TRUE(SameBytes(app.canvas.m_image, app.pictureA));
+    EXPECT_TRUE(SameBytes(app.canvas.Picture(), app.pictureA));
     EXPECT_TRUE(app.wnd.timerRunning);
     EXPECT_TRUE(app.SlidersAtStart());
     EXPECT_EQ(app.activations, 0);
@@ -93,7 +93,7 @@ TEST(FrameworkOpen, OwnPathOnlyBringsTheWindowToTheFront) {
         EXPECT_EQ(app.tmpl.OpenDocumentFile(path), CSingleDocTemplate::OpenResult::AlreadyOpen) << path;
     }
     EXPECT_EQ(app.activations, 3);
-    EXPECT_TRUE(SameBytes(app.canvas.m_image, app.pictureB));
+    EXPECT_TRUE(SameBytes(app.canvas.Picture(), app.pictureB));
     EXPECT_EQ(app.doc.m_strImagePath, app.pathB);
     EXPECT_TRUE(app.SlidersMoved());
     EXPECT_TRUE(app.wnd.timerLog.empty());
@@ -106,7 +106,7 @@ TEST(FrameworkNew, ClearsPathAndCanvasAndResetsTheViews) {
     EXPECT_TRUE(app.tmpl.OnFileNew());
     EXPECT_EQ(app.doc.GetTitle(), "無題");
     EXPECT_TRUE(app.doc.GetPathName().empty());
-    EXPECT_TRUE(app.canvas.m_image.empty());
+    EXPECT_TRUE(app.canvas.Picture().empty());
     EXPECT_FALSE(app.wnd.timerRunning);
     EXPECT_TRUE(app.SlidersAtStart());
 }
@@ -130,17 +130,17 @@ TEST(FileOpen, LoadsWithoutInitialUpdateAndRemembersTheFolder) {
               "全ての形式(*.bmp;*.png;*.jpg)|*.bmp;*.png;*.jpg|Bitmapファイル(*.bmp)|*.bmp|"
               "PNGファイル(*.png)|*.png|Jpgファイル(*.jpg)|*.jpg|");
     EXPECT_EQ(app.doc.m_strImagePath, app.pathB);
-    EXPECT_TRUE(SameBytes(app.canvas.m_image, app.pictureB));
+    EXPECT_TRUE(SameBytes(app.canvas.Picture(), app.pictureB));
     EXPECT_EQ(app.doc.GetPathName(), app.pathA);
     EXPECT_EQ(app.doc.GetTitle(), "a.png");
     EXPECT_TRUE(app.SlidersMoved());
 
     // The same file again is read again: the canvas starts over from the file.
-    app.canvas.m_image.at<uchar>(0, 0) ^= 0xff;
+    app.canvas.ApplyFilter(Filter::Negative);
     app.doc.OnFileOpen();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].initialFolder, app.dir.Path());
-    EXPECT_TRUE(SameBytes(app.canvas.m_image, app.pictureB));
+    EXPECT_TRUE(SameBytes(app.canvas.Picture(), app.pictureB));
 
     // A cancelled dialog changes nothing, the remembered folder included.
     answer.reset();

@@ -68,18 +68,18 @@ TEST(Gamma, TellingRowsOfBothTables) {
 
 TEST(Gamma, PressesRepeatAndTruncate) {
     CFantaroView view;
-    view.m_image = cv::Mat(2, 3, CV_8UC3, cv::Scalar::all(200));
+    test::SetPicture(view, cv::Mat(2, 3, CV_8UC3, cv::Scalar::all(200)));
     const int expected[] = {194, 188, 181, 174, 166, 158, 149, 140, 130, 120};
     for (int e : expected) {
-        ApplyFilter(view.m_image, Filter::ContrastUp);
-        EXPECT_EQ(cv::countNonZero(view.m_image.reshape(1) != e), 0) << "expected " << e;
+        view.ApplyFilter(Filter::ContrastUp);
+        EXPECT_EQ(cv::countNonZero(view.Picture().reshape(1) != e), 0) << "expected " << e;
     }
 
-    view.m_image = cv::Mat(1, 1, CV_8UC1, cv::Scalar(128));
-    ApplyFilter(view.m_image, Filter::ContrastUp);
-    EXPECT_EQ(view.m_image.at<uchar>(0, 0), 118);
-    ApplyFilter(view.m_image, Filter::ContrastDown);
-    EXPECT_EQ(view.m_image.at<uchar>(0, 0), 126);
+    test::SetPicture(view, cv::Mat(1, 1, CV_8UC1, cv::Scalar(128)));
+    view.ApplyFilter(Filter::ContrastUp);
+    EXPECT_EQ(view.Picture().at<uchar>(0, 0), 118);
+    view.ApplyFilter(Filter::ContrastDown);
+    EXPECT_EQ(view.Picture().at<uchar>(0, 0), 126);
 }
 
 TEST(Filters, KeepBufferTypeAndTreatEveryChannelAlike) {
@@ -87,17 +87,17 @@ TEST(Filters, KeepBufferTypeAndTreatEveryChannelAlike) {
         for (Filter f : kAllFilters) {
             SCOPED_TRACE(testing::Message() << Name(f) << ", " << channels << " channels");
             CFantaroView view;
-            view.m_image = FilterFixture(channels);
-            const cv::Mat before = view.m_image.clone();
-            const uchar* buffer = view.m_image.data;
-            ApplyFilter(view.m_image, f);
-            EXPECT_EQ(view.m_image.data, buffer);
-            EXPECT_EQ(view.m_image.type(), before.type());
-            EXPECT_EQ(view.m_image.size(), before.size());
-            EXPECT_FALSE(SameBytes(view.m_image, before));
+            test::SetPicture(view, FilterFixture(channels));
+            const cv::Mat before = view.Picture().clone();
+            const uchar* buffer = view.Picture().data;
+            view.ApplyFilter(f);
+            EXPECT_EQ(view.Picture().data, buffer);
+            EXPECT_EQ(view.Picture().type(), before.type());
+            EXPECT_EQ(view.Picture().size(), before.size());
+            EXPECT_FALSE(SameBytes(view.Picture(), before));
             if (channels == 4) {
                 std::vector<cv::Mat> planes;
-                cv::split(view.m_image, planes);
+                cv::split(view.Picture(), planes);
                 EXPECT_EQ(cv::countNonZero(planes[3] != planes[0]), 0);
             }
         }
@@ -106,16 +106,16 @@ TEST(Filters, KeepBufferTypeAndTreatEveryChannelAlike) {
 
 TEST(Filters, NegativeTwiceGivesThePictureBackAndClearsOpaqueAlpha) {
     CFantaroView view;
-    view.m_image = cv::Mat(2, 2, CV_8UC4, cv::Scalar(0, 100, 254, 255));
-    ApplyFilter(view.m_image, Filter::Negative);
-    EXPECT_EQ(view.m_image.at<cv::Vec4b>(1, 1), cv::Vec4b(255, 155, 1, 0));
+    test::SetPicture(view, cv::Mat(2, 2, CV_8UC4, cv::Scalar(0, 100, 254, 255)));
+    view.ApplyFilter(Filter::Negative);
+    EXPECT_EQ(view.Picture().at<cv::Vec4b>(1, 1), cv::Vec4b(255, 155, 1, 0));
 
     for (int channels : {1, 3, 4}) {
-        view.m_image = PatternImage(5, 7, channels);
-        const cv::Mat original = view.m_image.clone();
-        ApplyFilter(view.m_image, Filter::Negative);
-        ApplyFilter(view.m_image, Filter::Negative);
-        EXPECT_TRUE(SameBytes(view.m_image, original)) << channels << " channels";
+        test::SetPicture(view, PatternImage(5, 7, channels));
+        const cv::Mat original = view.Picture().clone();
+        view.ApplyFilter(Filter::Negative);
+        view.ApplyFilter(Filter::Negative);
+        EXPECT_TRUE(SameBytes(view.Picture(), original)) << channels << " channels";
     }
 }
 
@@ -125,9 +125,9 @@ TEST(Filters, BlurAndUnsharpKeepUniformPicture) {
             SCOPED_TRACE(testing::Message() << Name(f) << ", " << channels << " channels");
             CFantaroView view;
             const cv::Mat uniform(6, 9, CV_8UC(channels), cv::Scalar(77, 3, 250, 128));
-            view.m_image = uniform.clone();
-            ApplyFilter(view.m_image, f);
-            EXPECT_TRUE(SameBytes(view.m_image, uniform));
+            test::SetPicture(view, uniform.clone());
+            view.ApplyFilter(f);
+            EXPECT_TRUE(SameBytes(view.Picture(), uniform));
         }
     }
 }
@@ -136,9 +136,9 @@ TEST(Filters, WithoutPictureNothingHappens) {
     for (Filter f : kAllFilters) {
         SCOPED_TRACE(Name(f));
         CFantaroView view;
-        ApplyFilter(view.m_image, f);
-        EXPECT_TRUE(view.m_image.empty());
-        EXPECT_EQ(view.m_image.data, nullptr);
+        view.ApplyFilter(f);
+        EXPECT_TRUE(view.Picture().empty());
+        EXPECT_EQ(view.Picture().data, nullptr);
     }
 }
 
@@ -178,10 +178,10 @@ TEST(Filters, UnsharpButtonSharpensAStepByHalf) {
     // and 3 x 100 around it: 13/9*10 - 350/18 = -5 -> 0. Column 2: 13/9*100 - 530/18 = 115.
     // Reflect-101 gives columns 0 and 3 only their own value around them, so they keep it.
     CFantaroView view;
-    view.m_image = (cv::Mat_<uchar>(3, 4) << 10, 10, 100, 100, 10, 10, 100, 100, 10, 10, 100, 100);
-    ApplyFilter(view.m_image, Filter::Unsharp);
+    test::SetPicture(view, cv::Mat((cv::Mat_<uchar>(3, 4) << 10, 10, 100, 100, 10, 10, 100, 100, 10, 10, 100, 100)));
+    view.ApplyFilter(Filter::Unsharp);
     const cv::Mat expected = (cv::Mat_<uchar>(3, 4) << 10, 0, 115, 100, 10, 0, 115, 100, 10, 0, 115, 100);
-    EXPECT_TRUE(SameBytes(view.m_image, expected)) << view.m_image;
+    EXPECT_TRUE(SameBytes(view.Picture(), expected)) << view.Picture();
 }
 
 }  // namespace

@@ -125,10 +125,10 @@ TEST(SliderPanel, EachButtonRunsItsFilterOnTheCanvas) {
         SCOPED_TRACE(c.name);
         Panel p;
         p.target = &p.canvasB;
-        p.canvasB.m_image = picture.clone();
+        test::SetPicture(p.canvasB, picture.clone());
         p.panel.OnFilterClicked(c.button);
-        EXPECT_EQ(cv::countNonZero(p.canvasB.m_image != c.expected), 0) << p.canvasB.m_image;
-        EXPECT_TRUE(p.canvasA.m_image.empty());
+        EXPECT_EQ(cv::countNonZero(p.canvasB.Picture() != c.expected), 0) << p.canvasB.Picture();
+        EXPECT_TRUE(p.canvasA.Picture().empty());
         EXPECT_EQ(p.lookups, 1);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "canvas/FantaroView.h"
 #include "support/FakeWnd.h"
+#include "support/Fixtures.h"
 
 namespace fantaro {
 namespace {
@@ -20,10 +21,10 @@ const cv::Scalar kSecondColour(132, 225, 108, 0);
 struct Canvas {
     Canvas(int rows, int cols, int channels) {
         view.AttachWnd(&wnd);
-        view.m_image = cv::Mat(rows, cols, CV_8UC(channels), cv::Scalar::all(255));
+        test::SetPicture(view, cv::Mat(rows, cols, CV_8UC(channels), cv::Scalar::all(255)));
         wnd.client = CRect{0, 0, cols, rows};
     }
-    [[nodiscard]] cv::Vec3b At(int x, int y) const { return view.m_image.at<cv::Vec3b>(y, x); }
+    [[nodiscard]] cv::Vec3b At(int x, int y) const { return view.Picture().at<cv::Vec3b>(y, x); }
     FakeWnd wnd;
     CFantaroView view;
 };
@@ -46,14 +47,14 @@ TEST(StrokeMapping, ClientPositionScalesIntoThePicture) {
 TEST(Stroke, ClickWithoutMoveLeavesNoMarkButUsesThreeDraws) {
     ScopedProcessRandom seeded(1u);
     Canvas canvas(30, 40, 3);
-    const cv::Mat before = canvas.view.m_image.clone();
+    const cv::Mat before = canvas.view.Picture().clone();
     canvas.view.OnLButtonDown({20, 15});
     EXPECT_TRUE(canvas.view.m_bDrawing);
     EXPECT_EQ(canvas.view.m_ptPrev, (CPoint{20, 15}));
     EXPECT_EQ(canvas.view.m_penColor, kFirstColour);
     canvas.view.OnLButtonUp({20, 15});
     EXPECT_FALSE(canvas.view.m_bDrawing);
-    EXPECT_EQ(cv::countNonZero(canvas.view.m_image.reshape(1) != before.reshape(1)), 0);
+    EXPECT_EQ(cv::countNonZero(canvas.view.Picture().reshape(1) != before.reshape(1)), 0);
     EXPECT_EQ(ProcessRandom().State(), StateAfter(1u, 3));
 }
 
@@ -68,7 +69,7 @@ TEST(Stroke, MoveToThePressPositionDrawsADot) {
         Canvas canvas(30, 40, c.channels);
         canvas.view.OnLButtonDown({20, 15});
         canvas.view.OnMouseMove({20, 15});
-        const cv::Mat& image = canvas.view.m_image;
+        const cv::Mat& image = canvas.view.Picture();
         const uchar* centre = image.ptr(15, 20);
         const uchar* far = image.ptr(15, 28);
         for (int k = 0; k < c.channels; ++k) {
@@ -104,10 +105,10 @@ TEST(Stroke, FollowsMovesUntilTheCanvasSeesTheRelease) {
 TEST(Stroke, MoveWithoutPressDrawsNothing) {
     ScopedProcessRandom seeded(1u);
     Canvas canvas(30, 40, 3);
-    const cv::Mat before = canvas.view.m_image.clone();
+    const cv::Mat before = canvas.view.Picture().clone();
     canvas.view.OnMouseMove({5, 5});
     canvas.view.OnMouseMove({35, 25});
-    EXPECT_EQ(cv::countNonZero(canvas.view.m_image.reshape(1) != before.reshape(1)), 0);
+    EXPECT_EQ(cv::countNonZero(canvas.view.Picture().reshape(1) != before.reshape(1)), 0);
     EXPECT_EQ(canvas.view.m_ptPrev, (CPoint{0, 0}));
     EXPECT_EQ(ProcessRandom().State(), 1u);
 }
@@ -134,7 +135,7 @@ TEST(Stroke, WithoutPicturePressAndReleaseStillWork) {
     EXPECT_EQ(view.m_penColor, kFirstColour);
     EXPECT_EQ(ProcessRandom().State(), StateAfter(1u, 3));
     view.OnMouseMove({40, 40});
-    EXPECT_TRUE(view.m_image.empty());
+    EXPECT_TRUE(view.Picture().empty());
     EXPECT_EQ(view.m_ptPrev, (CPoint{10, 12}));
     view.OnLButtonUp({40, 40});
     EXPECT_FALSE(view.m_bDrawing);

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HeadlessWnd wnd;
     CFantaroView view;
     view.AttachWnd(&wnd);
-    view.m_image = loaded.image;
+    view.Apply(CanvasEvent::MakePicture(CanvasEvent::Kind::Load, loaded.image));
     wnd.SetClientSize(1 + Byte(data, size, 0) * 4, 1 + Byte(data, size, 1) * 4);
     view.SetParam(&CanvasParams::interval, 20);  // a pass on every tick
     view.SetParam(&CanvasParams::shake, 2 + Byte(data, size, 2) % 9);
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     view.OnMouseMove(CPoint{Byte(data, size, 7) * 4, Byte(data, size, 8) * 4});
     view.OnLButtonUp(CPoint{Byte(data, size, 9), Byte(data, size, 10)});
 
-    ApplyFilter(view.m_image, static_cast<Filter>(Byte(data, size, 11) % 5));
+    view.ApplyFilter(static_cast<Filter>(Byte(data, size, 11) % 5));
     view.AttachWnd(nullptr);
     return 0;
 }

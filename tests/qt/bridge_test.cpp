@@ -35,12 +35,12 @@ TEST(CanvasPaint, EverySurfaceShowsTheStretchedPictureAtTheWidgetsPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        view.m_image = test::PatternImage(9, 13, c.channels);
+        test::SetPicture(view, test::PatternImage(9, 13, c.channels));
         QImage surface(60, 40, c.format);
         surface.fill(Qt::magenta);
         host.render(&surface, offset);
 
-        const QImage expected = StretchedImage(view.m_image, host.width(), host.height());
+        const QImage expected = StretchedImage(view.Picture(), host.width(), host.height());
         const QImage shown = surface.convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < surface.height(); ++y) {
             for (int x = 0; x < surface.width(); ++x) {

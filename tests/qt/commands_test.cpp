@@ -128,7 +128,7 @@ TEST_F(CommandTest, EditKeysAndF1ChangeNothing) {
         SCOPED_TRACE(pane);
         if (std::string(pane) == "canvas") test::KeyClick(&Frame(), Qt::Key_F6);
         const std::string title = Title();
-        const cv::Mat image = Canvas().m_image.clone();
+        const cv::Mat image = Canvas().Picture().clone();
         const std::vector<int> parameters = test::Parameters(Canvas());
         ASSERT_EQ(SliderValues(), parameters);
         CView* active = Frame().ActiveView();
@@ -136,7 +136,7 @@ TEST_F(CommandTest, EditKeysAndF1ChangeNothing) {
             SCOPED_TRACE(QKeySequence(key | mods).toString().toStdString());
             test::KeyClick(&Frame(), key, mods);
             EXPECT_EQ(Title(), title);
-            EXPECT_TRUE(SameBytes(Canvas().m_image, image));
+            EXPECT_TRUE(SameBytes(Canvas().Picture(), image));
             EXPECT_EQ(test::Parameters(Canvas()), parameters);
             EXPECT_EQ(SliderValues(), parameters);
             EXPECT_EQ(Frame().ActiveView(), active);

@@ -31,7 +31,7 @@ protected:
     [[nodiscard]] static QRgb Expected(const cv::Mat& picture, int x, int y, int w, int h) {
         return test::ShownColour(picture, y * kRows / h, x * kCols / w);
     }
-    void ExpectFilled(const QImage& shown) const { ExpectFilled(shown, Canvas().m_image); }
+    void ExpectFilled(const QImage& shown) const { ExpectFilled(shown, Canvas().Picture()); }
     void ExpectFilled(const QImage& shown, const cv::Mat& picture) const {
         const qreal ratio = Host().devicePixelRatioF();
         ASSERT_EQ(shown.width(), qRound(Host().width() * ratio));
@@ -67,7 +67,7 @@ TEST_F(DensityTest, PictureFillsTheCanvasAtDeviceResolution) {
 TEST_F(DensityTest, APassInFlightShowsThePictureAtDeviceResolution) {
     SCOPED_TRACE(testing::Message() << "device pixel ratio " << Host().devicePixelRatioF());
     Freeze();
-    const cv::Mat before = Canvas().m_image.clone();
+    const cv::Mat before = Canvas().Picture().clone();
     (void)GrabCanvas();
     Canvas().SetParam(&CanvasParams::noise, 1000);
     ASSERT_TRUE(Canvas().Step());
@@ -91,7 +91,7 @@ TEST_F(DensityTest, StrokeLandsUnderThePointer) {
     const cv::Scalar& pen = Canvas().m_penColor;
     const cv::Vec3b ink(static_cast<uchar>(pen[0]), static_cast<uchar>(pen[1]), static_cast<uchar>(pen[2]));
     ASSERT_NE(ink, cv::Vec3b(200, 200, 200));
-    const auto under = [&](QPoint p) { return Canvas().m_image.at<cv::Vec3b>(rows * p.y() / Host().height(), cols * p.x() / Host().width()); };
+    const auto under = [&](QPoint p) { return Canvas().Picture().at<cv::Vec3b>(rows * p.y() / Host().height(), cols * p.x() / Host().width()); };
     EXPECT_EQ(under(at), ink);
     EXPECT_EQ(under(far), cv::Vec3b(200, 200, 200));
     Host().repaint();

@@ -41,7 +41,7 @@ struct DriftState {
 };
 
 DriftState StateOf(const CFantaroView& canvas) {
-    return {canvas.m_image.clone(), ProcessRandom().State(), canvas.Elapsed()};
+    return {canvas.Picture().clone(), ProcessRandom().State(), canvas.Elapsed()};
 }
 
 // Pause, three steps and resume give the picture and the generator of three timed passes; the
@@ -140,7 +140,7 @@ TEST_F(DriftTest, RevertReadsThePictureAgainAndKeepsTheRest) {
         SCOPED_TRACE(c.name);
         const std::string path = WritePicture(c.name, c.picture);
         ASSERT_TRUE(Start({path}));
-        const cv::Mat loaded = Canvas().m_image.clone();
+        const cv::Mat loaded = Canvas().Picture().clone();
         ASSERT_FALSE(loaded.empty());
         Canvas().SetParam(&CanvasParams::noise, 300);
         Slider(1).setValue(9);
@@ -148,13 +148,13 @@ TEST_F(DriftTest, RevertReadsThePictureAgainAndKeepsTheRest) {
         Canvas().Step();
         Canvas().Settle();
         Canvas().SetElapsed(140);
-        ASSERT_FALSE(SameBytes(Canvas().m_image, loaded));
+        ASSERT_FALSE(SameBytes(Canvas().Picture(), loaded));
         const std::vector<int> parameters = test::Parameters(Canvas());
         const std::uint32_t random = ProcessRandom().State();
 
         test::KeyClick(&Frame(), Qt::Key_R, Qt::ControlModifier);
-        EXPECT_TRUE(SameBytes(Canvas().m_image, loaded));
-        EXPECT_TRUE(SameBytes(Canvas().m_image, LoadCanvasImage(path)));
+        EXPECT_TRUE(SameBytes(Canvas().Picture(), loaded));
+        EXPECT_TRUE(SameBytes(Canvas().Picture(), LoadCanvasImage(path)));
         EXPECT_EQ(test::Parameters(Canvas()), parameters);
         EXPECT_EQ(ProcessRandom().State(), random);
         EXPECT_EQ(Canvas().Elapsed(), 140);
@@ -168,14 +168,14 @@ TEST_F(DriftTest, RevertOfAVanishedFileKeepsThePicture) {
     ASSERT_TRUE(Start({path}));
     Canvas().Step();
     Canvas().Settle();
-    const cv::Mat drifted = Canvas().m_image.clone();
+    const cv::Mat drifted = Canvas().Picture().clone();
     std::remove(path.c_str());
     std::vector<QString> told;
     Frame().Drift().reportProblem = [&](const QString& text) { told.push_back(text); };
     TriggerMenuItem(ID_ANIM_REVERT);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].contains(QString::fromStdString(path)));
-    EXPECT_TRUE(SameBytes(Canvas().m_image, drifted));
+    EXPECT_TRUE(SameBytes(Canvas().Picture(), drifted));
 }
 
 // The pause holds through New, Open and a drop, and the menu and pane go on showing it.
@@ -287,10 +287,10 @@ TEST_F(DriftTest, AddedKeysCollideWithNothing) {
     Canvas().SetParam(&CanvasParams::noise, 500);
     for (QWidget* pane : {static_cast<QWidget*>(&Slider(0)), static_cast<QWidget*>(&Host())}) {
         pane->setFocus();
-        const cv::Mat before = Canvas().m_image.clone();
+        const cv::Mat before = Canvas().Picture().clone();
         test::KeyClick(&Frame(), Qt::Key_Period, Qt::ControlModifier);
         Canvas().Settle();
-        EXPECT_FALSE(SameBytes(Canvas().m_image, before));
+        EXPECT_FALSE(SameBytes(Canvas().Picture(), before));
     }
 }
 
@@ -306,12 +306,12 @@ TEST_F(DriftTest, SpacePausesExceptOnAFocusedButton) {
     QPushButton* negative = Panel().Button(3);
     negative->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), negative);
-    const cv::Mat before = Canvas().m_image.clone();
+    const cv::Mat before = Canvas().Picture().clone();
     test::KeyClick(&Frame(), Qt::Key_Space);
     EXPECT_FALSE(Canvas().IsPaused());
     cv::Mat negated;
     cv::bitwise_not(before, negated);
-    EXPECT_TRUE(SameBytes(Canvas().m_image, negated));
+    EXPECT_TRUE(SameBytes(Canvas().Picture(), negated));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(ExportTest, PngKeepsThePictureExactly) {
         test::KeyClick(&Frame(), Qt::Key_E, Qt::ControlModifier);
         EXPECT_EQ(proposed, m_dir.File("photo" + std::to_string(channels) + "-fantaro-001.png"));
         const cv::Mat written = cv::imread(proposed, cv::IMREAD_UNCHANGED);
-        EXPECT_TRUE(SameBytes(written, Canvas().m_image));
+        EXPECT_TRUE(SameBytes(written, Canvas().Picture()));
         EXPECT_EQ(ReadFile(picture), bytes);
         Stop();
     }
@@ -120,7 +120,7 @@ TEST_F(ExportTest, ReplacingAsksAboutTheFileWritten) {
         EXPECT_EQ(asked, std::vector<std::string>{target});
         EXPECT_EQ(dialogs, yes ? 1 : 2);
         if (yes) {
-            EXPECT_TRUE(SameBytes(cv::imread(target, cv::IMREAD_UNCHANGED), Canvas().m_image));
+            EXPECT_TRUE(SameBytes(cv::imread(target, cv::IMREAD_UNCHANGED), Canvas().Picture()));
         } else {
             EXPECT_EQ(ReadFile(target), "old");
         }
@@ -157,10 +157,10 @@ TEST_F(ExportTest, FailuresLeaveNothingAndTheDriftGoesOn) {
         EXPECT_TRUE(told[0].contains(QString::fromStdString(c.path))) << told[0].toStdString();
         EXPECT_EQ(Listing(m_dir.Path()), before);
         EXPECT_EQ(ReadFile(picture), bytes);
-        const cv::Mat now = Canvas().m_image.clone();
+        const cv::Mat now = Canvas().Picture().clone();
         Canvas().Step();
         Canvas().Settle();
-        EXPECT_FALSE(SameBytes(Canvas().m_image, now));
+        EXPECT_FALSE(SameBytes(Canvas().Picture(), now));
     }
 }
 

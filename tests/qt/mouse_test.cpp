@@ -30,7 +30,7 @@ protected:
     [[nodiscard]] cv::Vec3b Under(QPoint client) const {
         const int x = kCols * client.x() / Host().width();
         const int y = kRows * client.y() / Host().height();
-        return Canvas().m_image.at<cv::Vec3b>(y, x);
+        return Canvas().Picture().at<cv::Vec3b>(y, x);
     }
     [[nodiscard]] cv::Vec3b Pen() const {
         const cv::Scalar& c = Canvas().m_penColor;
@@ -68,11 +68,11 @@ TEST_F(MouseTest, ReleaseOutsideTheCanvasLeavesTheStrokeOn) {
     const QPoint outside(-Frame().Splitter()->handleWidth() - 40, Host().height() / 2);
     test::MousePress(&Host(), inside);
     test::MouseMove(&Host(), inside);
-    const cv::Mat before = Canvas().m_image.clone();
+    const cv::Mat before = Canvas().Picture().clone();
     test::MouseMove(&Host(), outside);
     test::MouseRelease(&Host(), outside);
     EXPECT_TRUE(Canvas().m_bDrawing);
-    EXPECT_TRUE(SameBytes(Canvas().m_image, before));
+    EXPECT_TRUE(SameBytes(Canvas().Picture(), before));
 
     const QPoint back = At(0.8, 0.5);
     test::MouseMove(&Host(), back);
@@ -89,14 +89,14 @@ TEST_F(MouseTest, ReleaseOutsideTheCanvasLeavesTheStrokeOn) {
 TEST_F(MouseTest, SecondPressOfADoubleClickStartsNoStroke) {
     const test::ScopedProcessRandom random(99);
     const QPoint at = At(0.5, 0.5);
-    const cv::Mat before = Canvas().m_image.clone();
+    const cv::Mat before = Canvas().Picture().clone();
     test::MousePress(&Host(), at);
     test::MouseRelease(&Host(), at);
     test::MousePressAgain(&Host(), at);
     EXPECT_FALSE(Canvas().m_bDrawing);
     test::MouseMove(&Host(), At(0.8, 0.8));
     test::MouseRelease(&Host(), At(0.8, 0.8));
-    EXPECT_TRUE(SameBytes(Canvas().m_image, before));
+    EXPECT_TRUE(SameBytes(Canvas().Picture(), before));
     EXPECT_EQ(ProcessRandom().State(), test::StateAfter(99, 3));
 }
 

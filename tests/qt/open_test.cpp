@@ -87,7 +87,7 @@ TEST_F(OpenTest, PictureNamedOnTheCommandLineFillsTheCanvas) {
         ASSERT_TRUE(Start({path}));
         EXPECT_TRUE(DriftingAtStart());
         EXPECT_EQ(Title(), std::string(c.name) + " - Pelidor Fantaro 0.2");
-        ASSERT_TRUE(SameBytes(Canvas().m_image, c.picture));
+        ASSERT_TRUE(SameBytes(Canvas().Picture(), c.picture));
 
         const QImage shown = GrabCanvas();
         const int w = shown.width();
@@ -122,7 +122,7 @@ TEST_F(OpenTest, ThreeDroppedFilesEndWithTheLast) {
     Drop({a, b, c});
     Freeze();
     EXPECT_EQ(Title(), "c.png - Pelidor Fantaro 0.2");
-    EXPECT_TRUE(SameBytes(Canvas().m_image, last));
+    EXPECT_TRUE(SameBytes(Canvas().Picture(), last));
     EXPECT_EQ(Middle(), qRgb(255, 0, 0));
     EXPECT_EQ(SliderValues(), kStartParameters);
     EXPECT_EQ(Parameters(Canvas()), kStartParameters);
@@ -139,11 +139,11 @@ TEST_F(OpenTest, DroppingTheOpenFileAgainChangesNothing) {
     test::MouseRelease(&Host(), QPoint(Host().width() / 2, Host().height() / 2));
     MoveSliders();
     const std::vector<int> moved = Parameters(Canvas());
-    const cv::Mat drawn = Canvas().m_image.clone();
+    const cv::Mat drawn = Canvas().Picture().clone();
     ASSERT_FALSE(SameBytes(drawn, cv::imread(a, cv::IMREAD_UNCHANGED))) << "the stroke drew nothing";
 
     Drop({a});
-    EXPECT_TRUE(SameBytes(Canvas().m_image, drawn));
+    EXPECT_TRUE(SameBytes(Canvas().Picture(), drawn));
     EXPECT_FALSE(Host().IsTimerRunning(ANIMATION_TIMER_ID)) << "the picture was loaded again";
     EXPECT_EQ(SliderValues(), moved);
     EXPECT_EQ(Parameters(Canvas()), moved);
@@ -152,9 +152,9 @@ TEST_F(OpenTest, DroppingTheOpenFileAgainChangesNothing) {
     Doc().m_showOpenDialog = [b](const OpenDialogRequest&) { return std::optional<std::string>(b); };
     TriggerMenuItem(ID_FILE_OPEN);
     Freeze();
-    const cv::Mat opened = Canvas().m_image.clone();
+    const cv::Mat opened = Canvas().Picture().clone();
     Drop({a});
-    EXPECT_TRUE(SameBytes(Canvas().m_image, opened));
+    EXPECT_TRUE(SameBytes(Canvas().Picture(), opened));
     EXPECT_FALSE(Host().IsTimerRunning(ANIMATION_TIMER_ID));
 }
 
@@ -173,7 +173,7 @@ TEST_F(OpenTest, NewBringsBackTheWelcomePageAndTheStartSliders) {
         MoveSliders();
         trigger();
         EXPECT_EQ(Title(), "無題 - Pelidor Fantaro 0.2");
-        EXPECT_TRUE(Canvas().m_image.empty());
+        EXPECT_TRUE(Canvas().Picture().empty());
         EXPECT_FALSE(Host().IsTimerRunning(ANIMATION_TIMER_ID));
         EXPECT_EQ(SliderValues(), kStartParameters);
         EXPECT_EQ(Parameters(Canvas()), kStartParameters);
@@ -213,7 +213,7 @@ TEST_F(OpenTest, FileOpenShowsTheChosenPictureAndKeepsTitleAndSliders) {
         const std::vector<int> moved = Parameters(Canvas());
         trigger();
         EXPECT_EQ(asked, 1);
-        EXPECT_TRUE(SameBytes(Canvas().m_image, chosen));
+        EXPECT_TRUE(SameBytes(Canvas().Picture(), chosen));
         EXPECT_TRUE(Host().IsTimerRunning(ANIMATION_TIMER_ID));
         Freeze();
         EXPECT_EQ(Middle(), qRgb(0, 255, 0));

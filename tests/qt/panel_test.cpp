@@ -97,14 +97,14 @@ TEST_F(PanelTest, EachButtonRunsItsFilterOnTheCanvasPicture) {
         SCOPED_TRACE(c.label);
         QPushButton* button = Panel().Button(i);
         EXPECT_EQ(button->text().toStdString(), c.label);
-        const uchar* buffer = Canvas().m_image.data;
-        cv::Mat expected = Canvas().m_image.clone();
+        const uchar* buffer = Canvas().Picture().data;
+        cv::Mat expected = Canvas().Picture().clone();
         c.filter(expected);
-        ASSERT_FALSE(SameBytes(expected, Canvas().m_image)) << "the filter changes nothing here";
+        ASSERT_FALSE(SameBytes(expected, Canvas().Picture())) << "the filter changes nothing here";
 
         test::Click(button);
-        EXPECT_TRUE(SameBytes(Canvas().m_image, expected));
-        EXPECT_EQ(Canvas().m_image.data, buffer) << "the picture moved to another buffer";
+        EXPECT_TRUE(SameBytes(Canvas().Picture(), expected));
+        EXPECT_EQ(Canvas().Picture().data, buffer) << "the picture moved to another buffer";
         const QImage shown = GrabCanvas();
         const QPoint at = test::CentreOnScreen(7, 5, 40, 30, shown.width(), shown.height());
         EXPECT_EQ(shown.pixel(at), test::ShownColour(expected, 5, 7));
@@ -125,16 +125,16 @@ TEST_F(PanelTest, AFilterOutOfMemoryIsToldOnTheStatusBar) {
     ASSERT_TRUE(Canvas().LastFailure());
     EXPECT_TRUE(Canvas().LastFailure()->outOfMemory) << Canvas().LastFailure()->what;
     EXPECT_EQ(Frame().MessageLabel()->text().toStdString(), kWorkOutOfMemory);
-    const cv::Mat before = Canvas().m_image.clone();
+    const cv::Mat before = Canvas().Picture().clone();
     test::Click(Panel().Button(3));
     Canvas().Settle();
-    EXPECT_FALSE(SameBytes(Canvas().m_image, before));
+    EXPECT_FALSE(SameBytes(Canvas().Picture(), before));
 }
 
 TEST_F(PanelTest, ButtonsWithoutAPictureDoNothing) {
     ASSERT_TRUE(Start());
     for (int i = 0; i < 5; ++i) test::Click(Panel().Button(i));
-    EXPECT_TRUE(Canvas().m_image.empty());
+    EXPECT_TRUE(Canvas().Picture().empty());
     EXPECT_EQ(Title(), "無題 - Pelidor Fantaro 0.2");
 }
 

@@ -91,7 +91,7 @@ TEST_F(RecordWindowTest, FramesAtChangesInLogicalTime) {
         // Ticks this fast may also find the encoder behind, which the pane then says too.
         EXPECT_TRUE(Frame().DriftPane()->text().startsWith(QString::fromUtf8("録画中 4 フレーム 2.1 秒")))
             << Frame().DriftPane()->text().toStdString();
-        const cv::Mat last = Canvas().m_image.clone();
+        const cv::Mat last = Canvas().Picture().clone();
         TriggerMenuItem(ID_ANIM_RECORD);
         EXPECT_EQ(Frame().Drift().Recording(), nullptr);
         EXPECT_FALSE(Frame().DriftPane()->isVisibleTo(&Frame()));
@@ -224,9 +224,9 @@ TEST_F(RecordWindowTest, UnwritableFolderIsToldAndTheDriftGoesOn) {
     EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
     Canvas().SetParam(&CanvasParams::interval, kTickMs);
     Canvas().SetParam(&CanvasParams::noise, 500);
-    const cv::Mat now = Canvas().m_image.clone();
+    const cv::Mat now = Canvas().Picture().clone();
     Tick(1);
-    EXPECT_FALSE(SameBytes(Canvas().m_image, now));
+    EXPECT_FALSE(SameBytes(Canvas().Picture(), now));
 }
 
 // Without the encoders' module (opened at the first recording) the window says so, naming where
@@ -274,11 +274,11 @@ TEST_F(RecordWindowTest, FailureDuringTheRecordingStopsIt) {
     EXPECT_EQ(Frame().Drift().Recording(), nullptr);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(Listing(), (std::set<std::string>{"p.png"}));
-    const cv::Mat now = Canvas().m_image.clone();
+    const cv::Mat now = Canvas().Picture().clone();
     Canvas().SetParam(&CanvasParams::noise, 500);
     Canvas().Step();
     Canvas().Settle();
-    EXPECT_FALSE(SameBytes(Canvas().m_image, now));
+    EXPECT_FALSE(SameBytes(Canvas().Picture(), now));
 }
 
 // Logical time on its own: paused ticks add at most two seconds to a frame, a change at every

@@ -68,7 +68,7 @@ TEST_F(StartupTest, WindowIsPaintedBeforeThePictureIsRead) {
     EXPECT_TRUE(first.seen);
     EXPECT_TRUE(first.blank) << "a calm white page first, not the welcome text";
     EXPECT_FALSE(first.pictureRead);
-    EXPECT_TRUE(test::SameBytes(Canvas().m_image, picture));
+    EXPECT_TRUE(test::SameBytes(Canvas().Picture(), picture));
     EXPECT_EQ(Title(), "picture.png - Pelidor Fantaro 0.2");
     EXPECT_FALSE(Host().IsBlank());
 }

@@ -79,7 +79,7 @@ int FirstInkRow(const QImage& image, const QRect& area) {
 TEST_F(WindowTest, StartsUntitledWithTheWelcomePage) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(Title(), "無題 - Pelidor Fantaro 0.2");
-    EXPECT_TRUE(Canvas().m_image.empty());
+    EXPECT_TRUE(Canvas().Picture().empty());
     EXPECT_FALSE(DriftingAtStart());
 
     const QImage shown = GrabCanvas();

@@ -30,6 +30,11 @@ inline constexpr std::array<ExpectedSlider, 4> kExpectedSliders = {{
 // The four parameters at their start, in slider order.
 inline const std::vector<int> kStartParameters = {300, 6, 0, 0};
 
+// Puts a picture on the canvas as opening one does (an event, counted).
+inline void SetPicture(CFantaroView& view, cv::Mat picture) {
+    view.Apply(CanvasEvent::MakePicture(CanvasEvent::Kind::Load, std::move(picture)));
+}
+
 // A picture whose every byte differs from its neighbours', so that any misplaced copy shows.
 [[nodiscard]] cv::Mat PatternImage(int rows, int cols, int channels);
 
