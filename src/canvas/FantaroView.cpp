@@ -15,6 +15,7 @@
 #include "pixels/ImageLoad.h"
 #include "platform/OutOfMemory.h"
 #include "platform/Random.h"
+#include "platform/Stretch.h"
 
 namespace fantaro {
 
@@ -131,10 +132,10 @@ static void StretchForClient(const cv::Mat& picture, int w, int h, cv::Mat& out)
     const std::size_t px = picture.elemSize();
     std::vector<std::size_t> from(static_cast<std::size_t>(w));
     for (int x = 0; x < w; ++x) {
-        from[static_cast<std::size_t>(x)] = static_cast<std::size_t>(static_cast<std::int64_t>(x) * picture.cols / w) * px;
+        from[static_cast<std::size_t>(x)] = static_cast<std::size_t>(NearestSource(x, picture.cols, w)) * px;
     }
     for (int y = 0; y < h; ++y) {
-        const uchar* src = picture.ptr<uchar>(static_cast<int>(static_cast<std::int64_t>(y) * picture.rows / h));
+        const uchar* src = picture.ptr<uchar>(NearestSource(y, picture.rows, h));
         uchar* dst = out.ptr<uchar>(y);
         for (const std::size_t offset : from) {
             std::memcpy(dst, src + offset, px);
@@ -294,10 +295,7 @@ void CFantaroView::OnLButtonUp(CPoint point) {
 }
 
 cv::Point ClientToImage(CPoint client, int cols, int rows, int w, int h) {
-    // 64-bit products: a wide picture times a wide client overflows 32 bits.
-    const long long x = static_cast<long long>(cols) * client.x / w;
-    const long long y = static_cast<long long>(rows) * client.y / h;
-    return cv::Point(static_cast<int>(x), static_cast<int>(y));
+    return cv::Point(NearestSource(client.x, cols, w), NearestSource(client.y, rows, h));
 }
 
 void CFantaroView::OnMouseMove(CPoint point) {

@@ -280,14 +280,9 @@ bool CMainFrame::OnCommand(unsigned id) {
 
 bool CMainFrame::OnCmdMsg(unsigned id) {
     switch (id) {
-        case ID_VIEW_TOOLBAR:
-            m_toolBar->toggleViewAction()->trigger();
-            m_actions[ID_VIEW_TOOLBAR]->setChecked(m_toolBar->toggleViewAction()->isChecked());
-            return true;
-        case ID_VIEW_ANIM_BAR:
-            m_animationBar->toggleViewAction()->trigger();
-            m_actions[ID_VIEW_ANIM_BAR]->setChecked(m_animationBar->toggleViewAction()->isChecked());
-            return true;
+        // The items' checked state follows the bars' own (CreateToolBar), and only that.
+        case ID_VIEW_TOOLBAR: m_toolBar->toggleViewAction()->trigger(); return true;
+        case ID_VIEW_ANIM_BAR: m_animationBar->toggleViewAction()->trigger(); return true;
         case ID_VIEW_STATUS_BAR:
             m_statusBar->setVisible(!m_statusBar->isVisible());
             m_actions[ID_VIEW_STATUS_BAR]->setChecked(m_statusBar->isVisible());

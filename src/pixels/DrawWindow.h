@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The shake's supply of draws. Internal to src/canvas.
+// The shake's supply of draws. Internal to src/pixels.
 #include <array>
 #include <cstddef>
 #include <cstdint>

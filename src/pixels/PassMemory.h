@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Memory the shake keeps between passes. Internal to src/canvas.
+// Memory the shake keeps between passes. Internal to src/pixels.
 #include <cstddef>
 #include <cstdint>
 

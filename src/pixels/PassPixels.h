@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Small pieces shared by the steps of the animation pass. Internal to src/canvas. Internal
+// Small pieces shared by the steps of the animation pass. Internal to src/pixels. Internal
 // linkage too: files built for different instruction sets include this, and must not share
 // one another's copies.
 #include <cstddef>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Entry points of the pass built for wider instruction sets (ShakeAvx2.cpp, ShakeAvx512.cpp).
-// Call them only when CanRunPassPath says the processor has the set. Internal to src/canvas.
+// Call them only when CanRunPassPath says the processor has the set. Internal to src/pixels.
 #include <cstddef>
 #include <cstdint>
 

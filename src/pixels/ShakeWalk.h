@@ -3,7 +3,7 @@
 // The shake's walk and replay, written once for every instruction set: each path's file
 // includes this with its own `Isa` (how to move the draws on and mark the hits) and its own
 // compiler flags. Everything here has internal linkage, so no path's code can stand in for
-// another's at link time. Internal to src/canvas; ShakeStep.cpp says how the walk works.
+// another's at link time. Internal to src/pixels; ShakeStep.cpp says how the walk works.
 #include <cstddef>
 #include <cstdint>
 

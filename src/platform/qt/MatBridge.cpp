@@ -9,6 +9,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "platform/Stretch.h"
+
 namespace fantaro {
 
 namespace {
@@ -82,7 +84,7 @@ void StretchRows(const cv::Mat& image, const std::int32_t* xoff, QImage& target)
     const int h = target.height();
     const int rows = image.rows;
     const size_t rowBytes = static_cast<size_t>(w) * 4u;
-    const auto rowOf = [&](int y) { return static_cast<int>(static_cast<std::int64_t>(y) * rows / h); };
+    const auto rowOf = [&](int y) { return NearestSource(y, rows, h); };
     const auto src = [&](int y) { return image.ptr<std::uint8_t>(rowOf(y)); };
     const auto dst = [&](int y) { return reinterpret_cast<std::uint32_t*>(target.scanLine(y)); };
     // The end of the run of target rows from y that show the same picture row.
@@ -135,7 +137,7 @@ void StretchToImage(const cv::Mat& image, QImage& target) {
     xoff.resize(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x) {
         xoff[static_cast<size_t>(x)] =
-            static_cast<std::int32_t>(static_cast<std::int64_t>(x) * cols / w) * ch;
+            static_cast<std::int32_t>(NearestSource(x, cols, w)) * ch;
     }
 
     switch (ch) {
