@@ -134,7 +134,6 @@ bool CFantaroApp::InitInstance(const std::vector<std::string>& args, const Optio
             }
             break;
         case StartupAction::ShowNew:
-        case StartupAction::DdeStart:
             CreateFrame();
             OnFileNew();
             break;

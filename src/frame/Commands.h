@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <array>
+#include <cstddef>
 
 #include "platform/CommandIds.h"
 
@@ -87,19 +88,25 @@ inline constexpr const char* kRecordingLimits = "録画が速度を制限して�
     return nullptr;
 }
 
-// The menu: pop-ups and the ids of their items; id 0 is a separator.
+// The menu: pop-ups and the ids of their items; id 0 is a separator, and the zeros after the
+// last item are only the array's padding (a pop-up never ends in a separator).
 struct MenuPopup {
     const char* text;
     std::array<unsigned, 8> items;
-    int count;
+    [[nodiscard]] constexpr int Count() const {
+        int count = 0;
+        for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+            if (items[static_cast<std::size_t>(i)] != 0) count = i + 1;
+        }
+        return count;
+    }
 };
 inline constexpr std::array<MenuPopup, 4> kMenu = {{
-    {"ファイル(&F)", {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_APP_EXIT}, 4},
-    {"表示(&V)", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ANIM_BAR}, 3},
+    {"ファイル(&F)", {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_APP_EXIT}},
+    {"表示(&V)", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ANIM_BAR}},
     {"アニメーション(&A)",
-     {ID_ANIM_EXPORT, ID_ANIM_COPY, 0, ID_ANIM_PAUSE, ID_ANIM_STEP, ID_ANIM_REVERT, 0, ID_ANIM_RECORD},
-     8},
-    {"ヘルプ(&H)", {ID_HELP_CONTENTS, 0, ID_REGISTRY_DELETE, 0, ID_APP_ABOUT}, 5},
+     {ID_ANIM_EXPORT, ID_ANIM_COPY, 0, ID_ANIM_PAUSE, ID_ANIM_STEP, ID_ANIM_REVERT, 0, ID_ANIM_RECORD}},
+    {"ヘルプ(&H)", {ID_HELP_CONTENTS, 0, ID_REGISTRY_DELETE, 0, ID_APP_ABOUT}},
 }};
 
 // The toolbar, left to right; id 0 is a separator.

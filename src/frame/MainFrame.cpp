@@ -147,7 +147,7 @@ void CMainFrame::CreateActions() {
 void CMainFrame::CreateMenus() {
     for (const MenuPopup& popup : kMenu) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(popup.text));
-        for (int i = 0; i < popup.count; ++i) {
+        for (int i = 0; i < popup.Count(); ++i) {
             const unsigned id = popup.items[static_cast<size_t>(i)];
             if (id == 0) {
                 menu->addSeparator();

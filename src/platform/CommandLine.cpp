@@ -121,7 +121,7 @@ StartupAction ChooseStartupAction(const CCommandLineInfo& info) {
             return StartupAction::PrintHidden;
         case Cmd::FileDDE:
         case Cmd::FileDDENoShow:
-            return StartupAction::DdeStart;
+            return StartupAction::ShowNew;  // no DDE on this platform
         case Cmd::AppRegister:
             return StartupAction::Register;
         case Cmd::AppUnregister:

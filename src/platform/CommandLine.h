@@ -46,6 +46,9 @@ public:
 
     ShellCommand m_nShellCommand = ShellCommand::FileNew;
     std::string m_strFileName;
+    // The fields below are read by nothing but the tests. They keep the grammar above whole:
+    // a launcher may pass any of these switches, and each one's arguments must be taken
+    // away rather than read as a file name.
     std::string m_strPrinterName;
     std::string m_strDriverName;
     std::string m_strPortName;
@@ -61,13 +64,14 @@ public:
 enum class StartupAction {
     ShowNew,      // a new empty document in the shown main window
     OpenFile,     // open the file name, then show the main window
-    PrintHidden,  // nothing is printed: start-up ends without showing anything
+    PrintHidden,  // nothing is printed: start-up ends without showing anything (a launcher's
+                  // "print" verb must not open a window)
     Register,     // register the document type, then end start-up
     Unregister,   // remove the registration, then end start-up
-    DdeStart,     // no DDE on this platform: start as for ShowNew
 };
 
-// FileNothing (Embedding, Automation) has no server to run here, so it starts like FileNew;
+// FileNothing (Embedding, Automation) has no server to run here, and FileDDE no DDE, so they
+// start like FileNew;
 // RestartByRestartManager restores nothing, so it opens the file name if there is one.
 [[nodiscard]] StartupAction ChooseStartupAction(const CCommandLineInfo& info);
 
