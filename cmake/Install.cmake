@@ -129,6 +129,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n, qt6-qpa-plugins, libqt6svg6")
 include(CPack)
 
-if(FANTARO_BUILD_TESTS)
+# What gets installed does not change with a sanitizer: the release tree checks it, once.
+if(FANTARO_BUILD_TESTS AND NOT FANTARO_SANITIZE AND NOT FANTARO_TSAN AND NOT FANTARO_FUZZ)
   include(${CMAKE_CURRENT_LIST_DIR}/PackagingTests.cmake)
 endif()
