@@ -14,7 +14,7 @@ packages=(
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk shared-mime-info desktop-file-utils
-  scdoc librsvg2-bin dpkg-dev file appstream libxml2-utils
+  scdoc librsvg2-bin dpkg-dev file appstream libxml2-utils lintian
 )
 
 missing=()
