@@ -41,7 +41,9 @@ function(fantaro_write_desktop_entry exe file)
     "Exec=${exec}\n"
     "Terminal=false\n"
     "MimeType=application/x-fantaro;image/bmp;image/png;image/jpeg;\n"
-    "Categories=Graphics;2DGraphics;RasterGraphics;\n")
+    "Categories=Graphics;2DGraphics;RasterGraphics;\n"
+    "Keywords=drift;glitch;paint;picture;animation;art;\n"
+    "Keywords[ja]=ドリフト;グリッチ;ペイント;画像;アニメーション;アート;\n")
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)

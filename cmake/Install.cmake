@@ -39,6 +39,18 @@ install(TARGETS fantaro-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # and (the window's) picture codecs, opened at the first picture.
 install(TARGETS fantaro-codecs LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fantaro)
 install(FILES ${FANTARO_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fantaro)
+# The package's changelog, compressed without a time stamp so that a rebuild gives the same bytes.
+set(changelog ${FANTARO_DATA_OUT}/changelog.Debian.gz)
+add_custom_command(OUTPUT ${changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${FANTARO_DATA_OUT}
+  COMMAND sh -c "'${FANTARO_GZIP}' -9n < '${FANTARO_PACKAGING_DIR}/changelog' > '${changelog}'"
+  DEPENDS ${FANTARO_PACKAGING_DIR}/changelog
+  COMMENT "Package changelog"
+  VERBATIM)
+list(APPEND FANTARO_DATA_FILES ${changelog})
+install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fantaro)
+install(FILES ${FANTARO_PACKAGING_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME fantaro)
 
 if(FANTARO_BUILD_GUI)
   find_program(FANTARO_RSVG_CONVERT rsvg-convert REQUIRED)
@@ -74,8 +86,9 @@ if(FANTARO_BUILD_GUI)
 
   # --- desktop entry, MIME package, AppStream metainfo ----------------------------------------
   # The entry names the installed executable, so it is written at install time, when the prefix
-  # is known for sure (cpack installs under /usr whatever the configured prefix). The copy made
-  # here, for the configured prefix, is the one the validation tests look at.
+  # is known for sure (cpack installs under /usr whatever the configured prefix), and straight
+  # into the destination: a read-only build tree installs too. The copy made here, for the
+  # configured prefix, is the one the validation tests look at.
   fantaro_write_desktop_entry(${CMAKE_INSTALL_FULL_BINDIR}/fantaro
                               ${FANTARO_DATA_OUT}/applications/fantaro.desktop)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
@@ -90,9 +103,11 @@ if(FANTARO_BUILD_GUI)
   endif()
   install(CODE "
     include(\"${CMAKE_CURRENT_LIST_DIR}/DesktopEntry.cmake\")
-    fantaro_write_desktop_entry(\"${exe_at_install}\" \"${FANTARO_DATA_OUT}/install/fantaro.desktop\")
-    file(INSTALL DESTINATION \"${apps_at_install}\" TYPE FILE
-         FILES \"${FANTARO_DATA_OUT}/install/fantaro.desktop\")")
+    set(entry \"\$ENV{DESTDIR}${apps_at_install}/fantaro.desktop\")
+    message(STATUS \"Installing: \${entry}\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}${apps_at_install}\")
+    fantaro_write_desktop_entry(\"${exe_at_install}\" \"\${entry}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")")
 
   install(FILES ${FANTARO_PACKAGING_DIR}/fantaro.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
   install(FILES ${FANTARO_PACKAGING_DIR}/${FANTARO_APP_ID}.metainfo.xml
@@ -127,8 +142,13 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://pelidor.example/fantaro)
 # SVG plugins that draw the icons.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n, qt6-qpa-plugins, libqt6svg6")
+# CPack would call ldconfig for any library under /usr/lib; the modules are opened by path, so
+# these scripts do nothing instead.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${FANTARO_PACKAGING_DIR}/postinst ${FANTARO_PACKAGING_DIR}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 
-if(FANTARO_BUILD_TESTS)
+# What gets installed does not change with a sanitizer: the release tree checks it, once.
+if(FANTARO_BUILD_TESTS AND NOT FANTARO_SANITIZE AND NOT FANTARO_TSAN AND NOT FANTARO_FUZZ)
   include(${CMAKE_CURRENT_LIST_DIR}/PackagingTests.cmake)
 endif()

@@ -35,6 +35,14 @@ if(FANTARO_BUILD_GUI)
   set_tests_properties(packaging.deb PROPERTIES RUN_SERIAL ON TIMEOUT 300)
 endif()
 
+# The man pages and the README describe every option that --help names.
+if(FANTARO_BUILD_GUI)
+  add_test(NAME packaging.docs COMMAND ${pkg_tests}/check_docs.sh ${CMAKE_SOURCE_DIR}
+           $<TARGET_FILE:fantaro-render> $<TARGET_FILE:fantaro>)
+else()
+  add_test(NAME packaging.docs COMMAND ${pkg_tests}/check_docs.sh ${CMAKE_SOURCE_DIR} $<TARGET_FILE:fantaro-render>)
+endif()
+
 # Every source file carries the licence header.
 option(FANTARO_CHECK_SPDX "Check that every source file has its SPDX licence header" ON)
 if(FANTARO_CHECK_SPDX)

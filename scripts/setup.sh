@@ -8,13 +8,13 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake g++ make pkg-config
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
-  qt6-base-dev qt6-qpa-plugins libqt6svg6 libgl-dev libx11-dev
+  qt6-base-dev qt6-qpa-plugins libqt6svg6 qt6-translations-l10n libgl-dev libx11-dev
   libpng-dev libjpeg-dev libwebp-dev
   libgtest-dev libbenchmark-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk shared-mime-info desktop-file-utils
-  scdoc librsvg2-bin dpkg-dev file appstream libxml2-utils
+  scdoc librsvg2-bin dpkg-dev file appstream libxml2-utils lintian
 )
 
 missing=()

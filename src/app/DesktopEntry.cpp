@@ -108,7 +108,9 @@ std::string MimePackageXml() {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
            "  <mime-type type=\"application/x-fantaro\">\n"
-           "    <comment>Fantaro.Document</comment>\n"
+           // File managers show the comment as the type's name.
+           "    <comment>Fantaro document</comment>\n"
+           "    <comment xml:lang=\"ja\">Fantaro ドキュメント</comment>\n"
            "    <icon name=\"application-x-fantaro\"/>\n"
            "    <glob pattern=\"*.fntr\"/>\n"
            "  </mime-type>\n"
@@ -138,7 +140,9 @@ std::optional<std::string> DesktopEntry(const std::string& exePath) {
            "Exec=" + exec + "\n"
            "Terminal=false\n"
            "MimeType=application/x-fantaro;image/bmp;image/png;image/jpeg;\n"
-           "Categories=Graphics;2DGraphics;RasterGraphics;\n";
+           "Categories=Graphics;2DGraphics;RasterGraphics;\n"
+           "Keywords=drift;glitch;paint;picture;animation;art;\n"
+           "Keywords[ja]=ドリフト;グリッチ;ペイント;画像;アニメーション;アート;\n";
 }
 
 }  // namespace fantaro

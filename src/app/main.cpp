@@ -77,10 +77,33 @@ private:
     int m_interval = 0;
 };
 
+constexpr const char* kUsage =
+    "Usage: fantaro [SWITCH ...] [--] [PICTURE]\n"
+    "Opens PICTURE (BMP, PNG or JPEG) in a window and lets it drift: its pixels shake, swirl\n"
+    "and gather noise at strengths set by four sliders; drag over it to paint, press a\n"
+    "button to apply a filter. Nothing is ever written back to the picture.\n"
+    "\n"
+    "Switches (one or two dashes, any case; unknown ones are ignored):\n"
+    "  --help                 show this text and exit\n"
+    "  --version              show the version and exit\n"
+    "  -Register              register the .fntr type and the program with the desktop\n"
+    "                         under the data home, then exit (also -Regserver, ...PerUser)\n"
+    "  -Unregister            remove that registration, then exit (also -Unregserver, ...)\n"
+    "  -p, -pt PICTURE        print requests: nothing is printed, the program exits\n"
+    "  --                     the next argument is PICTURE even if it begins with '-'\n"
+    "\n"
+    "FANTARO_MAX_PIXELS caps the pixels of a picture that is opened. Without a display,\n"
+    "fantaro-render drifts a picture from the command line. See fantaro(1).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> rawArgs(argv + 1, argv + argc);
+    switch (fantaro::FindInfoRequest(rawArgs)) {
+        case fantaro::InfoRequest::Help: std::fputs(kUsage, stdout); return 0;
+        case fantaro::InfoRequest::Version: std::printf("fantaro %s\n", fantaro::ProgramVersion()); return 0;
+        case fantaro::InfoRequest::None: break;
+    }
     const fantaro::StartupAction action = fantaro::ChooseStartupAction(fantaro::ParseCommandLine(rawArgs));
     const bool needsWindow = action != fantaro::StartupAction::Register &&
                              action != fantaro::StartupAction::Unregister &&

@@ -132,4 +132,17 @@ StartupAction ChooseStartupAction(const CCommandLineInfo& info) {
     return StartupAction::ShowNew;
 }
 
+InfoRequest FindInfoRequest(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (!IsSwitch(arg)) continue;
+        const std::string name = SwitchName(arg);
+        if (EqualsNoCase(name, "help")) return InfoRequest::Help;
+        if (EqualsNoCase(name, "version")) return InfoRequest::Version;
+    }
+    return InfoRequest::None;
+}
+
+const char* ProgramVersion() { return FANTARO_VERSION; }
+
 }  // namespace fantaro

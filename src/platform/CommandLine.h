@@ -75,4 +75,13 @@ enum class StartupAction {
 // RestartByRestartManager restores nothing, so it opens the file name if there is one.
 [[nodiscard]] StartupAction ChooseStartupAction(const CCommandLineInfo& info);
 
+// --help and --version, as Linux programs answer them: the first of the two among the switches
+// (same grammar: one or two dashes, any case, not after a bare "--") wins, and the program
+// prints and ends before anything else. No other switch is known here.
+enum class InfoRequest { None, Help, Version };
+[[nodiscard]] InfoRequest FindInfoRequest(const std::vector<std::string>& args);
+
+// The version --version prints.
+[[nodiscard]] const char* ProgramVersion();
+
 }  // namespace fantaro

@@ -129,5 +129,24 @@ TEST(CommandLine, StartupActionForEachCommand) {
     }
 }
 
+TEST(CommandLine, HelpAndVersionAmongTheSwitches) {
+    struct Case {
+        std::vector<std::string> args;
+        InfoRequest request;
+    } const cases[] = {
+        {{"--help"}, InfoRequest::Help},
+        {{"-HELP", "a.png"}, InfoRequest::Help},
+        {{"a.png", "--version"}, InfoRequest::Version},
+        {{"--Version", "--help"}, InfoRequest::Version},
+        {{"--", "--help"}, InfoRequest::None},  // a file named --help
+        {{"--helpme", "-h", "-v", "help"}, InfoRequest::None},
+        {{}, InfoRequest::None},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.args.empty() ? "(none)" : c.args.front();
+        EXPECT_EQ(FindInfoRequest(c.args), c.request) << label;
+    }
+}
+
 }  // namespace
 }  // namespace fantaro

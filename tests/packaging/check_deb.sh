@@ -17,6 +17,12 @@ deb="$scratch/fantaro_0.2-1_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { echo "no $deb; cpack made: $(ls "$scratch")" >&2; exit 1; }
 
 fail=0
+# Debian's own package checks: no error and no warning (tags of lower levels are advice).
+lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+  { echo "lintian:" >&2; grep -v -e "^N:" -e "root privileges" "$scratch/lintian.log" >&2; fail=1; }
+# No maintainer script calls ldconfig: the modules are opened by path.
+dpkg-deb -e "$deb" "$scratch/control"
+if grep -l ldconfig "$scratch"/control/post* 2>/dev/null; then echo "a maintainer script calls ldconfig" >&2; fail=1; fi
 # Files and links only: folders are shared with other packages.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$scratch/files.txt"
 sort "$expected" >"$scratch/expected.txt"

@@ -10,10 +10,15 @@ type=$(query '/*[local-name()="mime-info"]/*[local-name()="mime-type"]/@type')
 glob=$(query '//*[local-name()="mime-type"][@type="application/x-fantaro"]/*[local-name()="glob"]/@pattern')
 icon=$(query '//*[local-name()="mime-type"][@type="application/x-fantaro"]/*[local-name()="icon"]/@name')
 uri=$(query 'namespace-uri(/*)')
+# File managers show the comment as the type's name: words, in English and Japanese.
+comment=$(query '//*[local-name()="mime-type"]/*[local-name()="comment"][not(@*[local-name()="lang"])]')
+comment_ja=$(query '//*[local-name()="mime-type"]/*[local-name()="comment"][@*[local-name()="lang"]="ja"]')
 fail=0
 check() { [ "$2" = "$3" ] || { echo "$file: $1 is '$2', expected '$3'" >&2; fail=1; }; }
 check "namespace" "$uri" "http://www.freedesktop.org/standards/shared-mime-info"
 check "MIME type" "$type" "application/x-fantaro"
 check "glob" "$glob" "*.fntr"
 check "icon" "$icon" "application-x-fantaro"
+check "comment" "$comment" "Fantaro document"
+check "Japanese comment" "$comment_ja" "Fantaro ドキュメント"
 exit $fail

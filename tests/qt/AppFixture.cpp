@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppFixture.h"
 
+#include <fstream>
+
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -10,13 +12,12 @@
 #include <QSlider>
 #include <QToolBar>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "app/Resource.h"
 #include "canvas/FantaroDoc.h"
 #include "canvas/FantaroView.h"
 #include "frame/MainFrame.h"
 #include "panel/qt/SliderForm.h"
+#include "pixels/PictureCodec.h"
 #include "platform/qt/ViewHost.h"
 #include "Input.h"
 
@@ -109,13 +110,31 @@ QImage AppTest::GrabCanvas() const { return Host().grab().toImage().convertToFor
 
 std::string AppTest::WritePicture(const std::string& name, const cv::Mat& picture) {
     const std::string path = m_dir.File(name);
-    EXPECT_TRUE(cv::imwrite(path, picture)) << path;
+    EXPECT_TRUE(SavePicture(path, picture)) << path;
     return path;
 }
 
 void AppTest::Settle() {
     QApplication::sendPostedEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+cv::Mat ReadPicture(const std::string& path) {
+    std::string error;
+    const PictureCodec* codecs = PictureCodecs(error);
+    EXPECT_NE(codecs, nullptr) << error;
+    return codecs != nullptr ? codecs->Read(path) : cv::Mat();
+}
+
+bool SavePicture(const std::string& path, const cv::Mat& picture) {
+    std::string error;
+    const PictureCodec* codecs = PictureCodecs(error);
+    const size_t dot = path.rfind('.');
+    std::vector<uchar> bytes;
+    if (codecs == nullptr || dot == std::string::npos || !codecs->Encode(path.substr(dot), picture, bytes)) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
 }
 
 QRgb ShownColour(const cv::Mat& picture, int row, int col) {

@@ -92,7 +92,11 @@ private:
 
 // The screen colour of one pixel of a canvas picture: blue, green, red as stored, alpha
 // ignored, one channel shown grey.
-[[nodiscard]] QRgb ShownColour(const cv::Mat& picture, int row, int col);
+[[nodiscard]] // A picture file read and written through the program's picture module, as the window does.
+[[nodiscard]] cv::Mat ReadPicture(const std::string& path);
+[[nodiscard]] bool SavePicture(const std::string& path, const cv::Mat& picture);
+
+QRgb ShownColour(const cv::Mat& picture, int row, int col);
 
 // Where the centre of picture pixel (col, row) lands when the picture fills w x h.
 [[nodiscard]] QPoint CentreOnScreen(int col, int row, int cols, int rows, int w, int h);

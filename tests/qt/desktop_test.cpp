@@ -224,7 +224,7 @@ TEST(DesktopRegister, WritesTheFourFilesWithTheirContent) {
     EXPECT_EQ(xml, MimePackageXml());
     for (const char* part : {"xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\"",
                              "<mime-type type=\"application/x-fantaro\">",
-                             "<comment>Fantaro.Document</comment>",
+                             "<comment>Fantaro document</comment>", "<comment xml:lang=\"ja\">Fantaro ドキュメント</comment>",
                              "<glob pattern=\"*.fntr\"/>", "name=\"application-x-fantaro\""}) {
         EXPECT_NE(xml.find(part), std::string::npos) << part;
     }

@@ -11,7 +11,6 @@
 
 #include <map>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "AppFixture.h"
 #include "Input.h"

@@ -15,7 +15,6 @@
 #include <optional>
 #include <set>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "AppFixture.h"
 #include "Input.h"
@@ -34,6 +33,7 @@ using test::PatternImage;
 using test::SameBytes;
 using test::ReadFile;
 using test::Listing;
+using test::ReadPicture;
 namespace fs = std::filesystem;
 
 using ExportTest = AppTest;
@@ -56,7 +56,7 @@ TEST_F(ExportTest, PngKeepsThePictureExactly) {
         };
         test::KeyClick(&Frame(), Qt::Key_E, Qt::ControlModifier);
         EXPECT_EQ(proposed, m_dir.File("photo" + std::to_string(channels) + "-fantaro-001.png"));
-        const cv::Mat written = cv::imread(proposed, cv::IMREAD_UNCHANGED);
+        const cv::Mat written = ReadPicture(proposed);
         EXPECT_TRUE(SameBytes(written, Canvas().Picture()));
         EXPECT_EQ(ReadFile(picture), bytes);
         Stop();
@@ -72,7 +72,7 @@ TEST_F(ExportTest, FormatsByExtension) {
         const std::string path = m_dir.File("out." + ext);
         Frame().Drift().askExportPath = [&](const std::string&) { return std::optional<std::string>(path); };
         TriggerMenuItem(ID_ANIM_EXPORT);
-        const cv::Mat back = cv::imread(path, cv::IMREAD_UNCHANGED);
+        const cv::Mat back = ReadPicture(path);
         ASSERT_FALSE(back.empty());
         EXPECT_EQ(back.depth(), CV_8U);
         // JPEG and BMP (whose alpha readers ignore) get colour only; WebP is written lossy.
@@ -120,7 +120,7 @@ TEST_F(ExportTest, ReplacingAsksAboutTheFileWritten) {
         EXPECT_EQ(asked, std::vector<std::string>{target});
         EXPECT_EQ(dialogs, yes ? 1 : 2);
         if (yes) {
-            EXPECT_TRUE(SameBytes(cv::imread(target, cv::IMREAD_UNCHANGED), Canvas().Picture()));
+            EXPECT_TRUE(SameBytes(ReadPicture(target), Canvas().Picture()));
         } else {
             EXPECT_EQ(ReadFile(target), "old");
         }

@@ -12,7 +12,6 @@
 #include <optional>
 #include <utility>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "AppFixture.h"
 #include "Input.h"
@@ -27,6 +26,7 @@ namespace {
 
 using test::AppTest;
 using test::CentreOnScreen;
+using test::ReadPicture;
 using test::Parameters;
 using test::PatternImage;
 using test::SameBytes;
@@ -140,7 +140,7 @@ TEST_F(OpenTest, DroppingTheOpenFileAgainChangesNothing) {
     MoveSliders();
     const std::vector<int> moved = Parameters(Canvas());
     const cv::Mat drawn = Canvas().Picture().clone();
-    ASSERT_FALSE(SameBytes(drawn, cv::imread(a, cv::IMREAD_UNCHANGED))) << "the stroke drew nothing";
+    ASSERT_FALSE(SameBytes(drawn, ReadPicture(a))) << "the stroke drew nothing";
 
     Drop({a});
     EXPECT_TRUE(SameBytes(Canvas().Picture(), drawn));

@@ -139,5 +139,24 @@ TEST(ProgramProcess, NoDisplayEndsWithOneLineOnStderr) {
     EXPECT_TRUE(run.out.isEmpty());
 }
 
+// Answered on standard output with no display and no window, as Linux programs do.
+TEST(ProgramProcess, HelpAndVersionPrintAndEnd) {
+    const TempDir dir;
+    QProcessEnvironment env = ScratchEnvironment(dir);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    const struct {
+        const char* arg;
+        const char* starts;
+    } cases[] = {{"--help", "Usage: fantaro "}, {"--version", "fantaro " FANTARO_VERSION_TEXT "\n"}};
+    for (const auto& c : cases) {
+        const Outcome run = RunProgram(env, {QString::fromLatin1(c.arg)});
+        EXPECT_FALSE(run.crashed) << c.arg;
+        EXPECT_EQ(run.exitCode, 0) << c.arg;
+        EXPECT_TRUE(run.out.startsWith(QString::fromLatin1(c.starts))) << run.out.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.File("data")))) << "registered on --help";
+}
+
 }  // namespace
 }  // namespace fantaro
