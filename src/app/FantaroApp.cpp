@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FantaroApp.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
 #include <QStatusBar>
