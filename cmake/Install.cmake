@@ -56,6 +56,7 @@ if(FANTARO_BUILD_GUI)
   find_program(FANTARO_RSVG_CONVERT rsvg-convert REQUIRED)
   install(TARGETS fantaro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(TARGETS fantaro-pictures LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fantaro)
+  install(FILES ${FANTARO_HELP_SOURCES} DESTINATION ${CMAKE_INSTALL_DATADIR}/fantaro/help)
 
   # --- icons: the program's own SVGs, plus PNGs for desktops that do not draw SVG -----------
   set(FANTARO_ICON_SIZES 16 32 48 64 128 256)

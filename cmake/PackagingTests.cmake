@@ -28,6 +28,8 @@ if(FANTARO_BUILD_GUI)
     FANTARO_MIME_PACKAGE="${FANTARO_PACKAGING_DIR}/fantaro.xml")
   gtest_discover_tests(fantaro_packaging_tests TEST_PREFIX packaging. DISCOVERY_TIMEOUT 60)
 
+  add_test(NAME packaging.help COMMAND ${pkg_tests}/check_help.sh ${CMAKE_SOURCE_DIR}/docs/help)
+
   # Builds the whole package, so it needs everything built first: run it after a full build.
   find_program(FANTARO_DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)
   add_test(NAME packaging.deb

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FantaroApp.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
+#include <QStatusBar>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -13,6 +14,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/DesktopIntegration.h"
+#include "app/HelpFile.h"
 #include "app/QtTranslations.h"
 #include "app/Resource.h"
 #include "canvas/DocumentFile.h"
@@ -207,11 +209,19 @@ void CFantaroApp::OnAppAbout() {
 void CFantaroApp::OnHelpContents() {
     // Also puts File > Open's folder back to the executable's.
     if (!m_document) return;
-    const std::string path = m_document->Folders().ResetToExecutableFolder() + kHelpFileName;
-    // Handed to the desktop's opener as a file, never through a shell; a missing file shows nothing.
-    if (QFile::exists(QString::fromStdString(path))) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    const std::vector<std::string> candidates = HelpCandidates(m_document->Folders().ResetToExecutableFolder());
+    const std::string path = FirstExistingFile(candidates);
+    QString problem;
+    if (path.empty()) {
+        QStringList looked;
+        for (const std::string& candidate : candidates) looked << QFile::decodeName(candidate.c_str());
+        problem = QString::fromUtf8(kHelpMissing).arg(looked.join(QStringLiteral("、")));
+    } else if (!openHelp(QUrl::fromLocalFile(QFile::decodeName(path.c_str())))) {
+        // Handed over as a file URL, never through a shell; without a viewer the user can still
+        // open the file by hand.
+        problem = QString::fromUtf8(kHelpNoViewer).arg(QFile::decodeName(path.c_str()));
     }
+    if (!problem.isEmpty() && m_frame) m_frame->statusBar()->showMessage(problem);
 }
 
 void CFantaroApp::OnRegistryDelete() {

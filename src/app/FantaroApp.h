@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/HelpFile.h"
 #include "platform/CmdTarget.h"
 
 namespace fantaro {
@@ -40,6 +42,10 @@ public:
 
     [[nodiscard]] CFantaroDoc& Document() const { return *m_document; }
     [[nodiscard]] CMainFrame* MainFrame() const { return m_frame.get(); }
+
+    // Shows the help document's URL in the desktop's viewer; false when it cannot. Starts as
+    // the real call, so that tests can stand in for the desktop.
+    std::function<bool(const QUrl& url)> openHelp = OpenWithDesktop;
 
 private:
     void CreateFrame();

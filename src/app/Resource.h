@@ -7,7 +7,10 @@ namespace fantaro {
 
 inline constexpr const char* kAppName = "Fantaro";  // message-box caption
 inline constexpr const char* kUntitled = "無題";
-inline constexpr const char* kHelpFileName = "Fantaro.chm";
+// Help > 目次 on the status bar when the help cannot be shown: %1 is the file (first, so that a
+// narrow window still shows it), or the places looked in.
+inline constexpr const char* kHelpNoViewer = "ヘルプは %1 にあります（表示するアプリケーションがありません）";
+inline constexpr const char* kHelpMissing = "ヘルプのファイルがないため開けません（%1）";
 inline constexpr const char* kRegistryDeleted = "レジストリを削除しました。";
 // The document files' type, as the save dialog names it.
 inline constexpr const char* kDocumentFilesFilter = "Pelidor Fantaro Files (*.fntr)";
