@@ -16,6 +16,7 @@
 
 #include "canvas/FantaroDoc.h"
 #include "canvas/FantaroView.h"
+#include "cli/DistinctFiles.h"
 #include "cli/HeadlessWnd.h"
 #include "cli/OutputFile.h"
 #include "cli/RecordArgs.h"
@@ -82,6 +83,9 @@ void ApplyStep(CFantaroView& view, HeadlessWnd& wnd, const RenderStep& step, Ren
 int Render(const RenderArgs& args, const RecordArgs& record) {
     if (const std::string problem = InputProblem(args.input); !problem.empty()) {
         return Fail(kExitInput, problem);
+    }
+    if (const std::string clash = CheckDistinctFiles(args, record); !clash.empty()) {
+        return Fail(kExitUsage, clash);
     }
 
     // The canvas as the window has it: a document with the view attached, opened the way the

@@ -124,6 +124,71 @@ TEST_F(RenderRunTest, FailuresLeaveOutputUntouched) {
     }
 }
 
+// Whatever the run would write, OUTPUT, the recording or a frame, that is the same file as
+// INPUT or as another output ends it before any work, with 2: by name, through ./ and ..,
+// relative to the working folder, or through a link.
+TEST_F(RenderRunTest, OutputsThatAreTheInputOrEachOtherAreRefused) {
+    ASSERT_EQ(mkdir(m_work.File("sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("in.png", m_work.File("link.png").c_str()), 0);
+    for (const char* frame : {"f-0000.png", "f-0002.png", "f-0003.png"}) {
+        std::filesystem::copy_file(In(), m_work.File(frame));
+    }
+    const std::string relative = std::filesystem::relative(In()).string();
+    ASSERT_NE(relative.front(), '/');
+
+    const struct {
+        std::string input;  // in m_work
+        std::vector<std::string> rest;  // OUTPUT and the steps; names are in m_work unless absolute
+        std::string message;
+    } cases[] = {
+        {"in.png", {"in.png"}, "OUTPUT '" + m_work.File("in.png") + "' is the same file as INPUT"},
+        {"in.png", {"./in.png"}, "OUTPUT '" + m_work.File("./in.png") + "' is the same file as INPUT"},
+        {"in.png", {"sub/../in.png"}, "is the same file as INPUT"},
+        {"in.png", {relative}, "OUTPUT '" + relative + "' is the same file as INPUT"},
+        {"link.png", {"in.png"}, "is the same file as INPUT '" + m_work.File("link.png") + "'"},
+        {"in.png", {"link.png"}, "OUTPUT '" + m_work.File("link.png") + "' is the same file as INPUT"},
+        {"in.png", {"out.png", "--record", "in.png", "--passes", "1"},
+         "--record '" + m_work.File("in.png") + "' is the same file as INPUT"},
+        {"in.png", {"out.png", "--record", "out.png"}, "--record '" + m_work.File("out.png") + "' is the same file as OUTPUT"},
+        {"in.png", {"out.png", "--frames", "in%.0d.png"}, "frame 0 '" + m_work.File("in.png") + "' is the same file as INPUT"},
+        {"f-0000.png", {"out.png", "--frames", "f-%04d.png"},
+         "frame 0 '" + m_work.File("f-0000.png") + "' is the same file as INPUT"},
+        {"in.png", {"f-0001.png", "--frames", "f-%04d.png", "--passes", "2"},
+         "frame 1 '" + m_work.File("f-0001.png") + "' is the same file as OUTPUT"},
+        {"in.png", {"out.png", "--record", "r-2.png", "--passes", "4", "--frames", "r-%d.png", "--stroke", "1,1", "--filter", "blur"},
+         "frame 2 '" + m_work.File("r-2.png") + "' is the same file as --record"},
+        // The last frame of a run, counted from its steps: 2 passes in 7 ticks at 60 ms.
+        {"f-0002.png", {"out.png", "--interval", "60", "--frames", "f-%04d.png", "--ticks", "7"}, "frame 2"},
+        {"f-0003.png", {"out.png", "--frames", "f-%04d.png", "--passes", "2", "--stroke", "1,1"}, "frame 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto place = [&](const std::string& name) {
+            return name.find('/') == 0 || name.rfind("..", 0) == 0 ? name : m_work.File(name);
+        };
+        std::vector<std::string> args = {m_work.File(c.input)};
+        for (size_t i = 0; i < c.rest.size(); ++i) {
+            const bool named = i == 0 || c.rest[i - 1] == "--record" || c.rest[i - 1] == "--frames";
+            args.push_back(named ? place(c.rest[i]) : c.rest[i]);
+        }
+        const std::string before = ReadFile(m_work.File(c.input));
+        const auto listing = ListFolder(m_work.Path());
+        const RenderRun run = Run(args);
+        EXPECT_EQ(run.status, 2);
+        ExpectOneLineMessage(run, c.message);
+        EXPECT_EQ(ReadFile(m_work.File(c.input)), before);
+        EXPECT_EQ(ListFolder(m_work.Path()), listing);
+    }
+
+    // One frame fewer than counted above: the run goes ahead and leaves the input alone.
+    const std::string before = ReadFile(m_work.File("f-0003.png"));
+    const RenderRun run = Run({m_work.File("f-0003.png"), m_work.File("out.png"), "--interval", "60", "--frames",
+                               m_work.File("f-%04d.png"), "--ticks", "7"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(m_work.File("f-0003.png")), before);
+    EXPECT_TRUE(std::filesystem::exists(m_work.File("f-0002.png")));
+}
+
 TEST_F(RenderRunTest, UnwritableFolderIsRefused) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     const std::string locked = m_work.File("locked");

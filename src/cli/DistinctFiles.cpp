@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/DistinctFiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <vector>
+
+#include "canvas/FantaroView.h"
+
+namespace fantaro {
+
+namespace {
+
+// What a name refers to: the file itself when it exists, else the place it would be created
+// at, its folder resolved; a dangling link stands for its target, which writing through it
+// would create.
+class FileKeys {
+public:
+    std::string Of(const std::string& name) {
+        struct stat st {};
+        if (stat(name.c_str(), &st) == 0) {
+            return "i" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+        }
+        std::string path = name;
+        for (int depth = 0; depth < 8 && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++depth) {
+            std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+            const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+            if (n <= 0 || static_cast<size_t>(n) >= target.size()) break;
+            const std::string to(target.data(), static_cast<size_t>(n));
+            const auto slash = path.find_last_of('/');
+            path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+        }
+        const auto slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        return "p" + Folder(folder) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
+
+private:
+    // Frame names share a folder as a rule: resolve each folder once.
+    std::string Folder(const std::string& folder) {
+        const auto known = m_folders.find(folder);
+        if (known != m_folders.end()) return known->second;
+        std::error_code ec;
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
+        if (ec) resolved = std::filesystem::absolute(folder, ec).lexically_normal();
+        std::string text = resolved.string();
+        while (!text.empty() && text.back() == '/') text.pop_back();
+        return m_folders.emplace(folder, text).first->second;
+    }
+
+    std::map<std::string, std::string> m_folders;
+};
+
+// Frames written by one step, as the renderer runs it: a tick adds the tick length to the
+// elapsed time and runs a pass once it reaches the interval, starting again from 0.
+long long StepFrames(const RenderStep& step, int& interval, long long& elapsed) {
+    switch (step.kind) {
+        case StepKind::Parameter:
+            if (step.slider->param == &CFantaroView::m_nInterval) interval = step.value;
+            return 0;
+        case StepKind::Ticks: {
+            long long passes = 0;
+            for (int i = 0; i < step.value; ++i) {
+                elapsed += ANIMATION_TICK_MS;
+                if (elapsed >= interval) {
+                    ++passes;
+                    elapsed = 0;
+                }
+            }
+            return passes;
+        }
+        case StepKind::Passes:
+            if (step.value > 0) elapsed = 0;
+            return step.value;
+        case StepKind::Filter:
+        case StepKind::Stroke: return 1;
+        case StepKind::Canvas: return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+long long FramesInRun(const RenderArgs& args, const RecordArgs& record) {
+    if (record.frames.empty()) return 0;
+    int interval = SliderOf(&CFantaroView::m_nInterval).start;
+    long long elapsed = 0;
+    long long frames = 0;
+    for (size_t i = 0; i < args.steps.size(); ++i) {
+        if (i == record.framesAt) frames = 1;
+        const long long made = StepFrames(args.steps[i], interval, elapsed);
+        if (i >= record.framesAt) frames += made;
+    }
+    return args.steps.size() <= record.framesAt ? 1 : frames;
+}
+
+std::string CheckDistinctFiles(const RenderArgs& args, const RecordArgs& record) {
+    FileKeys keys;
+    std::map<std::string, std::string> seen;  // key -> how the file was named
+    std::string clash;
+    auto add = [&](const std::string& name, const std::string& label) {
+        const auto [at, fresh] = seen.emplace(keys.Of(name), label);
+        if (!fresh) clash = label + " is the same file as " + at->second;
+        return fresh;
+    };
+    add(args.input, "INPUT " + Quoted(args.input));
+    if (!add(args.output, "OUTPUT " + Quoted(args.output))) return clash;
+    if (!record.record.empty() && !add(record.record, "--record " + Quoted(record.record))) return clash;
+    const long long frames = FramesInRun(args, record);
+    for (long long i = 0; i < frames; ++i) {
+        const std::string name = FrameName(record.frames, static_cast<int>(i));
+        if (!add(name, "--frames " + Quoted(record.frames) + " frame " + std::to_string(i) + " " + Quoted(name))) {
+            return clash;
+        }
+    }
+    return {};
+}
+
+}  // namespace fantaro
