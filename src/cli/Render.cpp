@@ -26,6 +26,7 @@
 #include "pixels/ImageLoad.h"
 #include "pixels/PixelBudget.h"
 #include "platform/Random.h"
+#include "platform/ReplaceFile.h"
 
 namespace fantaro {
 
@@ -157,6 +158,7 @@ int RenderMain(int argc, char** argv) {
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
     // Past a file size limit, writes fail and are reported instead of killing the run.
     std::signal(SIGXFSZ, SIG_IGN);
+    ReplaceFile::RemoveTemporariesOnSignals();
     try {
         const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
         const RecordSplit split = SplitRecordArgs(args);

@@ -8,15 +8,12 @@
 
 namespace fantaro {
 
-RenderCapture::~RenderCapture() { UntrackTemporary(m_recorderSlot); }
-
 std::string RenderCapture::Open() {
     if (!m_args.record.empty()) {
         RecordOptions options;
         options.fullSize = m_args.fullSize;
         m_recorder = Recorder::Open(m_args.record, options, m_error);
         if (!m_recorder) return m_error;
-        m_recorderSlot = TrackTemporary(m_recorder->TempPath());
     }
     if (!m_args.frames.empty()) {
         // The first frame file is tried now, as OUTPUT is: a wrong folder or extension ends
@@ -68,8 +65,6 @@ std::string RenderCapture::Finish(int intervalMs) {
         const int interval = std::max(1, (intervalMs + kRecordTickMs - 1) / kRecordTickMs);
         m_error = m_recorder->Finish(interval);
     }
-    UntrackTemporary(m_recorderSlot);
-    m_recorderSlot = -1;
     m_recorder.reset();  // a failed recording leaves nothing
     return m_error;
 }

@@ -17,7 +17,6 @@ namespace fantaro {
 class RenderCapture {
 public:
     explicit RenderCapture(RecordArgs args) : m_args(std::move(args)) {}
-    ~RenderCapture();
     RenderCapture(const RenderCapture&) = delete;
     RenderCapture& operator=(const RenderCapture&) = delete;
 
@@ -40,7 +39,6 @@ private:
 
     RecordArgs m_args;
     std::unique_ptr<Recorder> m_recorder;
-    int m_recorderSlot = -1;
     bool m_recording = false;
     bool m_writingFrames = false;
     long long m_now = 0;

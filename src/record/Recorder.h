@@ -8,6 +8,7 @@
 namespace fantaro {
 
 class FrameSink;
+class ReplaceFile;
 
 inline constexpr int kRecordTickMs = 20;
 
@@ -45,8 +46,6 @@ public:
     [[nodiscard]] std::string Finish(int aloneTicks);
 
     [[nodiscard]] const std::string& Path() const { return m_path; }
-    // The file being written until Finish renames it; empty once finished or failed.
-    [[nodiscard]] const std::string& TempPath() const { return m_temp; }
     [[nodiscard]] RecordFormat Format() const { return m_format; }
     // The size frames are written at; empty until the first frame.
     [[nodiscard]] cv::Size FrameSize() const { return m_size; }
@@ -69,7 +68,7 @@ private:
     void Discard();
 
     std::string m_path;
-    std::string m_temp;
+    std::unique_ptr<ReplaceFile> m_file;  // the file being written until Finish names it
     RecordFormat m_format = RecordFormat::Gif;
     RecordOptions m_options;
     std::unique_ptr<FrameSink> m_sink;
