@@ -93,13 +93,18 @@ std::string ReplaceFile::OpenUnnamed(bool& noUnnamed) {
     noUnnamed = false;
     Discard();
     m_fd = open(ContainingFolder(m_target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (m_fd >= 0) {
-        m_unnamed = true;
-        return {};
+    if (m_fd < 0) {
+        // These say the file system (or the kernel) has no unnamed files.
+        noUnnamed = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return noUnnamed ? std::string() : Errno();
     }
-    // These say the file system (or the kernel) has no unnamed files.
-    noUnnamed = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
-    return noUnnamed ? std::string() : Errno();
+    m_unnamed = true;
+    // Writers and the link reach the file through /proc; without it, a named file it is.
+    if (access(WriterPath().c_str(), W_OK) != 0) {
+        Discard();
+        noUnnamed = true;
+    }
+    return {};
 }
 
 std::string ReplaceFile::OpenNamed() {
@@ -153,10 +158,14 @@ std::string ReplaceFile::Commit() {
     return {};
 }
 
-// A fresh hidden name beside the target, made by linking the unnamed file there; the target is
-// then replaced by one rename.
+// The unnamed file gets the target's name: directly when there is none yet, else under a fresh
+// hidden name beside it that one rename then puts over the target.
 std::string ReplaceFile::LinkAndRename() {
     const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    // A new file gets its name at once, and no hidden name ever shows. Only a file that is
+    // replaced needs the hidden name, since a link never replaces.
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_target.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+    if (errno != EEXIST) return Errno();
     const std::string ext = m_keepExtension ? ExtensionOf(m_target) : std::string();
     for (int attempt = 0; attempt < 100 && m_temp.empty(); ++attempt) {
         const std::string name = ContainingFolder(m_target) + "/.fantaro-" + m_tag + "-" + std::to_string(getpid()) + "-" +

@@ -86,9 +86,15 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const RecordOp
         error = "cannot record " + name + ": it is not a regular file";
         return nullptr;
     }
+    // Unnamed until finished, so that a killed program leaves nothing; a named hidden file
+    // where the file system has no unnamed files.
     rec->m_file = std::make_unique<ReplaceFile>(path, "record");
-    if (const std::string why = rec->m_file->OpenNamed(); !why.empty()) {
-        error = "cannot record " + name + ": cannot write in the folder " + Quoted(ContainingFolder(path)) + ": " + why;
+    bool noUnnamed = false;
+    std::string problem = rec->m_file->OpenUnnamed(noUnnamed);
+    if (noUnnamed) problem = rec->m_file->OpenNamed();
+    if (!problem.empty()) {
+        error = "cannot record " + name + ": cannot write in the folder " + Quoted(ContainingFolder(path)) + ": " +
+                problem;
         return nullptr;
     }
     rec->m_sink = codecs->MakeSink(rec->m_format);

@@ -24,8 +24,9 @@ struct RecordOptions {
 // lasts the ticks until the next one, the last one as long as the one before it.
 //
 // A frame is held until the next one arrives, since only then is its duration known. The file
-// is written beside the target under a temporary name and renamed by Finish; any failure, or
-// destruction before Finish, removes the temporary, so the target is never half-written.
+// is written as an unnamed file in the target's folder (ReplaceFile) and named by Finish; any
+// failure, destruction before Finish or a killed process leaves nothing, so the target is never
+// half-written. Where the file system has no unnamed files, a hidden named one stands in.
 // Every error names the file and the reason, and sticks: later calls return it again.
 class Recorder {
 public:

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -22,6 +23,16 @@ void ExpectOneLineMessage(const RenderRun& run, const std::string& fragment) {
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
     EXPECT_NE(run.err.find(fragment), std::string::npos) << "expected \"" << fragment << "\" in " << run.err;
+}
+
+// Whether the process holds a file of the folder open, the input aside.
+bool OpensFileIn(pid_t pid, const std::string& folder) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind(folder + "/", 0) == 0 && target != folder + "/in.png") return true;
+    }
+    return false;
 }
 
 class RenderRunTest : public ::testing::Test {
@@ -215,26 +226,59 @@ TEST_F(RenderRunTest, JapaneseFolderNames) {
 }
 
 // A run that is killed or interrupted, however hard, leaves OUTPUT as it was and nothing else
-// behind: while it renders, nothing new ever appears in the folder.
+// behind: while it renders or records, nothing new ever appears in the folder. Frame files
+// appear one by one, each whole, and those written stay; nothing hidden is left beside them.
 TEST_F(RenderRunTest, InterruptedRunCleansUp) {
     ASSERT_TRUE(cv::imwrite(In(), PatternImage(300, 300, 3)));
     const std::string out = m_work.File("out.png");
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
-        SCOPED_TRACE(sig);
-        WriteFile(out, "keep me");
-        const pid_t pid =
-            StartRender({In(), out, "--interval", "20", "--ticks", "1000000"}, m_scratch.Path());
-        bool sawOther = false;
-        for (int i = 0; i < 30; ++i) {
-            sawOther |= ListFolder(m_work.Path()) != std::vector<std::string>{"in.png", "out.png"};
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const struct {
+        const char* what;
+        std::vector<std::string> steps;
+    } kRuns[] = {
+        {"OUTPUT", {"--interval", "20", "--ticks", "1000000"}},
+        {"a recording", {"--interval", "20", "--noise", "50", "--record", m_work.File("r.gif"), "--ticks", "1000000"}},
+        {"frame files", {"--interval", "20", "--frames", m_work.File("f-%06d.png"), "--ticks", "20000"}},
+    };
+    const auto isFrame = [](const std::string& name) { return name.rfind("f-", 0) == 0; };
+    for (const auto& r : kRuns) {
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+            SCOPED_TRACE(std::string(r.what) + ", signal " + std::to_string(sig));
+            WriteFile(out, "keep me");
+            std::vector<std::string> args = {In(), out};
+            args.insert(args.end(), r.steps.begin(), r.steps.end());
+            const pid_t pid = StartRender(args, m_scratch.Path());
+            const auto others = [&] {
+                std::vector<std::string> names;
+                for (const std::string& name : ListFolder(m_work.Path())) {
+                    if (name != "in.png" && name != "out.png" && !isFrame(name)) names.push_back(name);
+                }
+                return names;
+            };
+            // Watched from start-up until it has been writing for a while: a file of the
+            // folder open (OUTPUT's or the recording's, named or not), or a frame file.
+            std::vector<std::string> seen;
+            int writing = 0;
+            for (int i = 0; i < 1000 && seen.empty() && writing < 20; ++i) {
+                seen = others();
+                const auto names = ListFolder(m_work.Path());
+                if (writing > 0 || OpensFileIn(pid, m_work.Path()) || std::any_of(names.begin(), names.end(), isFrame)) {
+                    ++writing;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_GT(writing, 0) << "it never started writing";
+            kill(pid, sig);
+            const RenderRun run = FinishRender(pid, m_scratch.Path());
+            EXPECT_EQ(seen, std::vector<std::string>{});
+            EXPECT_EQ(run.signal, sig);
+            EXPECT_EQ(ReadFile(out), "keep me");
+            EXPECT_EQ(others(), std::vector<std::string>{});
+            for (const std::string& name : ListFolder(m_work.Path())) {
+                if (!isFrame(name)) continue;
+                EXPECT_EQ(cv::imread(m_work.File(name)).size(), cv::Size(300, 300)) << name;
+                std::filesystem::remove(m_work.File(name));
+            }
         }
-        kill(pid, sig);
-        const RenderRun run = FinishRender(pid, m_scratch.Path());
-        EXPECT_FALSE(sawOther);
-        EXPECT_EQ(run.signal, sig);
-        EXPECT_EQ(ReadFile(out), "keep me");
-        EXPECT_EQ(ListFolder(m_work.Path()), (std::vector<std::string>{"in.png", "out.png"}));
     }
 }
 
