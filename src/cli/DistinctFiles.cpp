@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
+#include <functional>
+#include <unordered_map>
 #include <system_error>
 #include <vector>
 
@@ -22,7 +23,8 @@ class FileKeys {
 public:
     std::string Of(const std::string& name) {
         struct stat st {};
-        if (stat(name.c_str(), &st) == 0) {
+        const bool exists = lstat(name.c_str(), &st) == 0;
+        if ((exists && !S_ISLNK(st.st_mode)) || (exists && stat(name.c_str(), &st) == 0)) {
             return "i" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
         }
         std::string path = name;
@@ -52,7 +54,7 @@ private:
         return m_folders.emplace(folder, text).first->second;
     }
 
-    std::map<std::string, std::string> m_folders;
+    std::unordered_map<std::string, std::string> m_folders;
 };
 
 // Frames written by one step, as the renderer runs it: a tick adds the tick length to the
@@ -99,23 +101,36 @@ long long FramesInRun(const RenderArgs& args, const RecordArgs& record) {
 }
 
 std::string CheckDistinctFiles(const RenderArgs& args, const RecordArgs& record) {
-    FileKeys keys;
-    std::map<std::string, std::string> seen;  // key -> how the file was named
-    std::string clash;
-    auto add = [&](const std::string& name, const std::string& label) {
-        const auto [at, fresh] = seen.emplace(keys.Of(name), label);
-        if (!fresh) clash = label + " is the same file as " + at->second;
-        return fresh;
-    };
-    add(args.input, "INPUT " + Quoted(args.input));
-    if (!add(args.output, "OUTPUT " + Quoted(args.output))) return clash;
-    if (!record.record.empty() && !add(record.record, "--record " + Quoted(record.record))) return clash;
+    // Files by number: INPUT, OUTPUT, the recording, then the frames. A run may have a million
+    // frames, so each is kept as a hash of its key; equal hashes are compared by their keys.
+    enum : long long { kInput = -3, kOutput = -2, kRecord = -1 };
     const long long frames = FramesInRun(args, record);
-    for (long long i = 0; i < frames; ++i) {
-        const std::string name = FrameName(record.frames, static_cast<int>(i));
-        if (!add(name, "--frames " + Quoted(record.frames) + " frame " + std::to_string(i) + " " + Quoted(name))) {
-            return clash;
+    const auto name = [&](long long file) {
+        if (file == kInput) return args.input;
+        if (file == kOutput) return args.output;
+        if (file == kRecord) return record.record;
+        return FrameName(record.frames, static_cast<int>(file));
+    };
+    const auto label = [&](long long file) {
+        if (file == kInput) return "INPUT " + Quoted(args.input);
+        if (file == kOutput) return "OUTPUT " + Quoted(args.output);
+        if (file == kRecord) return "--record " + Quoted(record.record);
+        return "--frames " + Quoted(record.frames) + " frame " + std::to_string(file) + " " + Quoted(name(file));
+    };
+    FileKeys keys;
+    std::unordered_multimap<std::size_t, long long> seen;  // hash of the key -> file
+    seen.reserve(static_cast<std::size_t>(frames) + 3);
+    // In order, so the clash reported is the first a reader meets, and a run whose INPUT is its
+    // OUTPUT is refused before any frame name is made.
+    for (long long file = kInput; file < frames; ++file) {
+        if (file == kRecord && record.record.empty()) continue;
+        const std::string key = keys.Of(name(file));
+        const std::size_t hash = std::hash<std::string>{}(key);
+        const auto [first, last] = seen.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (keys.Of(name(it->second)) == key) return label(file) + " is the same file as " + label(it->second);
         }
+        seen.emplace(hash, file);
     }
     return {};
 }
