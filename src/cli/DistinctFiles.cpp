@@ -6,11 +6,12 @@
 
 #include <filesystem>
 #include <functional>
-#include <unordered_map>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "canvas/FantaroView.h"
+#include "platform/FileName.h"
 
 namespace fantaro {
 
@@ -33,12 +34,9 @@ public:
             const ssize_t n = readlink(path.c_str(), target.data(), target.size());
             if (n <= 0 || static_cast<size_t>(n) >= target.size()) break;
             const std::string to(target.data(), static_cast<size_t>(n));
-            const auto slash = path.find_last_of('/');
-            path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+            path = to[0] == '/' ? to : ContainingFolder(path) + "/" + to;
         }
-        const auto slash = path.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-        return "p" + Folder(folder) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+        return "p" + Folder(ContainingFolder(path)) + "/" + BaseNameOf(path);
     }
 
 private:
