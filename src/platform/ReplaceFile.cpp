@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -40,7 +41,9 @@ unsigned CreationMode() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) return 0666u & ~static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+        if (line.rfind("Umask:", 0) == 0) {
+            return 0666u & ~static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        }
     }
     const mode_t mask = umask(0);
     umask(mask);
@@ -168,8 +171,8 @@ std::string ReplaceFile::LinkAndRename() {
     if (errno != EEXIST) return Errno();
     const std::string ext = m_keepExtension ? ExtensionOf(m_target) : std::string();
     for (int attempt = 0; attempt < 100 && m_temp.empty(); ++attempt) {
-        const std::string name = ContainingFolder(m_target) + "/.fantaro-" + m_tag + "-" + std::to_string(getpid()) + "-" +
-                                 std::to_string(attempt) + ext;
+        const std::string name = ContainingFolder(m_target) + "/.fantaro-" + m_tag + "-" +
+                                 std::to_string(getpid()) + "-" + std::to_string(attempt) + ext;
         Track(name);
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
         const int err = errno;

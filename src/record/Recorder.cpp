@@ -165,7 +165,8 @@ std::string Recorder::AddFrame(const cv::Mat& picture, int ticksSincePrevious) {
                          " cropped";
             }
             Prepare(picture, m_pending);
-            if (const std::string why = m_sink->Start(m_file->WriterPath(), m_size, m_pending.channels()); !why.empty()) {
+            const std::string why = m_sink->Start(m_file->WriterPath(), m_size, m_pending.channels());
+            if (!why.empty()) {
                 return Fail(why);
             }
         } else {

@@ -160,13 +160,17 @@ TEST_F(RenderRunTest, OutputsThatAreTheInputOrEachOtherAreRefused) {
         {"in.png", {"link.png"}, "OUTPUT '" + m_work.File("link.png") + "' is the same file as INPUT"},
         {"in.png", {"out.png", "--record", "in.png", "--passes", "1"},
          "--record '" + m_work.File("in.png") + "' is the same file as INPUT"},
-        {"in.png", {"out.png", "--record", "out.png"}, "--record '" + m_work.File("out.png") + "' is the same file as OUTPUT"},
-        {"in.png", {"out.png", "--frames", "in%.0d.png"}, "frame 0 '" + m_work.File("in.png") + "' is the same file as INPUT"},
+        {"in.png", {"out.png", "--record", "out.png"},
+         "--record '" + m_work.File("out.png") + "' is the same file as OUTPUT"},
+        {"in.png", {"out.png", "--frames", "in%.0d.png"},
+         "frame 0 '" + m_work.File("in.png") + "' is the same file as INPUT"},
         {"f-0000.png", {"out.png", "--frames", "f-%04d.png"},
          "frame 0 '" + m_work.File("f-0000.png") + "' is the same file as INPUT"},
         {"in.png", {"f-0001.png", "--frames", "f-%04d.png", "--passes", "2"},
          "frame 1 '" + m_work.File("f-0001.png") + "' is the same file as OUTPUT"},
-        {"in.png", {"out.png", "--record", "r-2.png", "--passes", "4", "--frames", "r-%d.png", "--stroke", "1,1", "--filter", "blur"},
+        {"in.png",
+         {"out.png", "--record", "r-2.png", "--passes", "4", "--frames", "r-%d.png", "--stroke", "1,1", "--filter",
+          "blur"},
          "frame 2 '" + m_work.File("r-2.png") + "' is the same file as --record"},
         // The last frame of a run, counted from its steps: 2 passes in 7 ticks at 60 ms.
         {"f-0002.png", {"out.png", "--interval", "60", "--frames", "f-%04d.png", "--ticks", "7"}, "frame 2"},
@@ -236,7 +240,8 @@ TEST_F(RenderRunTest, InterruptedRunCleansUp) {
         std::vector<std::string> steps;
     } kRuns[] = {
         {"OUTPUT", {"--interval", "20", "--ticks", "1000000"}},
-        {"a recording", {"--interval", "20", "--noise", "50", "--record", m_work.File("r.gif"), "--ticks", "1000000"}},
+        {"a recording",
+         {"--interval", "20", "--noise", "50", "--record", m_work.File("r.gif"), "--ticks", "1000000"}},
         {"frame files", {"--interval", "20", "--frames", m_work.File("f-%06d.png"), "--ticks", "20000"}},
     };
     const auto isFrame = [](const std::string& name) { return name.rfind("f-", 0) == 0; };
@@ -261,7 +266,8 @@ TEST_F(RenderRunTest, InterruptedRunCleansUp) {
             for (int i = 0; i < 1000 && seen.empty() && writing < 20; ++i) {
                 seen = others();
                 const auto names = ListFolder(m_work.Path());
-                if (writing > 0 || OpensFileIn(pid, m_work.Path()) || std::any_of(names.begin(), names.end(), isFrame)) {
+                if (writing > 0 || OpensFileIn(pid, m_work.Path()) ||
+                    std::any_of(names.begin(), names.end(), isFrame)) {
                     ++writing;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -46,7 +46,8 @@ int RunRecordingChild(const std::string& dir) {
     app.CompleteStartup();
     CMainFrame& frame = *app.MainFrame();
     frame.Drift().askRecordPath = [dir](const std::string&) {
-        return std::optional<CDriftControls::RecordChoice>(CDriftControls::RecordChoice{dir + "/work/rec.gif", false});
+        return std::optional<CDriftControls::RecordChoice>(
+            CDriftControls::RecordChoice{dir + "/work/rec.gif", false});
     };
     frame.Drift().reportProblem = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
     frame.OnCommand(ID_ANIM_RECORD);
@@ -137,7 +138,8 @@ TEST(WindowSignals, QuitFinishesTheRecordingAndKillLeavesNothing) {
             continue;
         }
         if (c.finished) {
-            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << ReadFile(dir.File("stderr.txt"));
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+                << *status << ReadFile(dir.File("stderr.txt"));
             EXPECT_EQ(Names(dir.File("work")), (std::vector<std::string>{"p.png", "rec.gif"}));
             const Animation anim = Decode(dir.File("work/rec.gif"));
             EXPECT_EQ(anim.error, "");
