@@ -23,6 +23,7 @@
 #include "frame/MainFrame.h"
 #include "platform/CommandLine.h"
 #include "platform/DocTemplate.h"
+#include "platform/FileName.h"
 #include "app/InstalledCopy.h"
 #include "platform/qt/Framework.h"
 #include "platform/qt/ViewHost.h"
@@ -44,8 +45,7 @@ std::string ReadResource(const char* path) {
 }
 
 QString FileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return QFile::decodeName(QByteArray::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1)));
+    return QFile::decodeName(QByteArray::fromStdString(BaseNameOf(path)));
 }
 
 // Calls done once the window has been put on screen and painted, or after a second at most

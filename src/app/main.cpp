@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/FantaroApp.h"
+#include "app/QuitSignals.h"
 #include "canvas/FantaroView.h"
 #include "frame/MainFrame.h"
 #include "platform/qt/ViewHost.h"
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
 
     fantaro::CFantaroApp app;
+    const fantaro::CQuitOnSignals quitOnSignals(fantaro::CQuitOnSignals::ExitOf(app));
     std::unique_ptr<TimingProbe> probe;
     if (Set("FANTARO_TIMING")) {
         probe = std::make_unique<TimingProbe>(app);

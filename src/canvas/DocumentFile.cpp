@@ -1,24 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/DocumentFile.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "canvas/FantaroDoc.h"
+#include "platform/FileName.h"
+#include "platform/ReplaceFile.h"
 
 namespace fantaro {
 
 bool IsDocumentFile(const std::string& path) {
     const std::string ext = kDocumentExtension;
-    if (path.size() <= ext.size()) return false;
-    return std::equal(ext.rbegin(), ext.rend(), path.rbegin(), [](char a, char b) {
-        return a == std::tolower(static_cast<unsigned char>(b));
-    });
+    return path.size() > ext.size() && Lowered(path.substr(path.size() - ext.size())) == ext;
 }
 
 SaveTarget InspectSaveTarget(const std::string& path) {
@@ -28,22 +23,8 @@ SaveTarget InspectSaveTarget(const std::string& path) {
 }
 
 bool WriteEmptyDocument(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                       ".fantaro-save-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    struct stat old {};
-    const mode_t mode = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777)
-                                                                                 : (0666 & ~mask);
-    const bool written = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    ReplaceFile file(path, "save", false);
+    return file.OpenNamed().empty() && file.Commit().empty();
 }
 
 bool CFantaroDoc::DoFileSave(const SaveAsPrompt& askPath) {
@@ -79,8 +60,7 @@ bool CFantaroDoc::DoFileSave(const SaveAsPrompt& askPath) {
         }
         if (!m_reportSaveProblem) return false;
         m_reportSaveProblem(target, *problem);
-        const auto slash = target.find_last_of('/');
-        suggested = slash == std::string::npos ? target : target.substr(slash + 1);
+        suggested = BaseNameOf(target);
     }
 }
 

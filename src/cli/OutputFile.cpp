@@ -6,46 +6,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <sstream>
 #include <vector>
 
-#include "cli/RenderArgs.h"
 #include "pixels/PictureCodec.h"
+#include "platform/FileName.h"
 
 namespace fantaro {
 
 namespace {
-
-// The temporaries that a signal handler must remove; plain storage, readable in a handler.
-// A few at once: OUTPUT's, a recording's and a frame file's.
-constexpr int kPendingSlots = 4;
-char g_pendingTemp[kPendingSlots][4096];
-volatile std::sig_atomic_t g_havePending[kPendingSlots] = {};
-
-extern "C" void RemovePendingAndDie(int sig) {
-    for (int i = 0; i < kPendingSlots; ++i) {
-        if (g_havePending[i] != 0) unlink(g_pendingTemp[i]);
-    }
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-bool WriteAll(int fd, const std::vector<uchar>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 std::string Errno() { return std::strerror(errno); }
 
@@ -66,35 +39,6 @@ std::string Reason(const std::string& text) {
 
 }  // namespace
 
-int TrackTemporary(const std::string& temp) {
-    // A signal that was ignored when the program started (nohup) stays ignored.
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction old {};
-            if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-            struct sigaction action {};
-            action.sa_handler = RemovePendingAndDie;
-            sigemptyset(&action.sa_mask);
-            sigaction(sig, &action, nullptr);
-        }
-    }
-    if (temp.empty() || temp.size() >= sizeof g_pendingTemp[0]) return -1;
-    for (int i = 0; i < kPendingSlots; ++i) {
-        if (g_havePending[i] != 0) continue;
-        std::memcpy(g_pendingTemp[i], temp.c_str(), temp.size() + 1);
-        g_havePending[i] = 1;
-        return i;
-    }
-    return -1;
-}
-
-void UntrackTemporary(int slot) {
-    if (slot >= 0 && slot < kPendingSlots) g_havePending[slot] = 0;
-}
-
-
 QuietStderr::QuietStderr() {
     std::fflush(stderr);
     std::cerr.flush();
@@ -112,35 +56,20 @@ QuietStderr::~QuietStderr() {
     close(m_saved);
 }
 
-OutputFile::~OutputFile() {
-    Discard();
-    if (m_fd >= 0) close(m_fd);
-}
-
 std::string OutputFile::Prepare(bool allowUnnamed) {
     const std::string name = Quoted(m_path);
-    const auto slash = m_path.find_last_of('/');
-    m_folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : m_path.substr(0, slash));
-    const std::string base = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    const std::string folder = ContainingFolder(m_path);
+    const std::string base = BaseNameOf(m_path);
     if (base.empty() || base == "." || base == "..") return name + " names a folder, not a file";
 
-    // An existing OUTPUT keeps its permissions; a new one gets the usual ones.
-    mode_t mode = 0666;
     struct stat st {};
     if (stat(m_path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return name + " is a folder, not a file";
         if (!S_ISREG(st.st_mode)) return name + " is not a regular file";
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode &= ~mask;
     }
-    m_mode = mode;
 
-    const auto dot = base.find_last_of('.');
-    if (dot == std::string::npos) return name + " has no extension to pick the picture format";
-    m_ext = base.substr(dot);
+    m_ext = ExtensionOf(m_path);
+    if (m_ext.empty()) return name + " has no extension to pick the picture format";
     std::string missing;
     const PictureCodec* codecs = PictureCodecs(missing);
     if (codecs == nullptr) return name + ": " + missing;
@@ -152,23 +81,23 @@ std::string OutputFile::Prepare(bool allowUnnamed) {
     }
     if (!known) return name + ": no picture format for the extension " + Quoted(m_ext);
 
+    m_file = std::make_unique<ReplaceFile>(m_path, "render");
     if (allowUnnamed) {
-        m_fd = open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (m_fd >= 0) return {};
-        // These say the file system (or the kernel) has no unnamed files: use a named one.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            return "cannot write in the folder " + Quoted(m_folder) + ": " + Errno();
-        }
+        bool noUnnamed = false;
+        const std::string why = m_file->OpenUnnamed(noUnnamed);
+        if (m_file->IsOpen()) return {};
+        if (!noUnnamed) return "cannot write in the folder " + Quoted(folder) + ": " + why;
     }
-    if (access(m_folder.c_str(), W_OK | X_OK) != 0) {
-        return "cannot write in the folder " + Quoted(m_folder) + ": " + Errno();
+    // The named temporary is made only once the picture is ready.
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        return "cannot write in the folder " + Quoted(folder) + ": " + Errno();
     }
     return {};
 }
 
 std::string OutputFile::Commit(const cv::Mat& image) {
     const std::string name = Quoted(m_path);
-    if (m_ext.empty()) return "cannot write " + name + ": not prepared";
+    if (!m_file) return "cannot write " + name + ": not prepared";
     std::vector<uchar> bytes;
     bool encoded = false;
     std::string why;
@@ -191,69 +120,11 @@ std::string OutputFile::Commit(const cv::Mat& image) {
     }
     if (!encoded) return "cannot write " + name + (why.empty() ? "" : ": " + why);
 
-    const std::string problem = m_fd >= 0 ? LinkUnnamed(bytes) : WriteNamed(bytes);
+    std::string problem = m_file->IsOpen() ? std::string() : m_file->OpenNamed();
+    if (problem.empty()) problem = m_file->Write(bytes.data(), bytes.size());
+    if (problem.empty()) problem = m_file->Commit();
+    if (!problem.empty()) m_file->Discard();
     return problem.empty() ? problem : "cannot write " + name + ": " + problem;
-}
-
-// A fresh hidden name beside OUTPUT, created by linking the unnamed file there or, in the
-// fallback, as a new empty file; OUTPUT itself is then replaced by one rename.
-std::string OutputFile::LinkUnnamed(const std::vector<uchar>& bytes) {
-    if (!WriteAll(m_fd, bytes) || fchmod(m_fd, m_mode) != 0 || fdatasync(m_fd) != 0) return Errno();
-    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_temp = m_folder + "/.fantaro-render-" + std::to_string(getpid()) + "-" +
-                 std::to_string(attempt) + m_ext;
-        m_slot = TrackTemporary(m_temp);
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_temp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-        const int err = errno;
-        UntrackTemporary(m_slot);
-        m_slot = -1;
-        m_temp.clear();
-        if (err != EEXIST) {
-            errno = err;
-            return Errno();
-        }
-    }
-    if (m_temp.empty()) return "no free temporary name";
-    if (std::rename(m_temp.c_str(), m_path.c_str()) != 0) {
-        const std::string reason = Errno();
-        Discard();
-        return reason;
-    }
-    UntrackTemporary(m_slot);
-    m_slot = -1;
-    m_temp.clear();
-    return {};
-}
-
-std::string OutputFile::WriteNamed(const std::vector<uchar>& bytes) {
-    std::string tmpl = m_folder + "/.fantaro-render-XXXXXX" + m_ext;
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    const int fd = mkstemps(buf.data(), static_cast<int>(m_ext.size()));
-    if (fd < 0) return Errno();
-    m_temp = buf.data();
-    m_slot = TrackTemporary(m_temp);
-    const bool ok = WriteAll(fd, bytes) && fchmod(fd, m_mode) == 0 && fdatasync(fd) == 0;
-    const std::string reason = ok ? std::string() : Errno();
-    close(fd);
-    if (!ok || std::rename(m_temp.c_str(), m_path.c_str()) != 0) {
-        const std::string why = ok ? Errno() : reason;
-        Discard();
-        return why;
-    }
-    UntrackTemporary(m_slot);
-    m_slot = -1;
-    m_temp.clear();
-    return {};
-}
-
-void OutputFile::Discard() {
-    if (m_temp.empty()) return;
-    UntrackTemporary(m_slot);
-    m_slot = -1;
-    unlink(m_temp.c_str());
-    m_temp.clear();
 }
 
 }  // namespace fantaro

@@ -148,7 +148,13 @@ const char* RecordUsage() {
            "                         numbered from 0\n"
            "  --seed N               start the random generator at state N, 0..4294967295\n"
            "                         (start 1)\n"
-           "A FILE or a frame that cannot be written ends the run with 4 and leaves no file.\n";
+           "A FILE or a frame that cannot be written ends the run with 4 and leaves no file.\n"
+           "FILE gets its name only when finished: a killed run leaves no part of it.\n"
+           "Frames are written as the run goes, each one whole: a run that fails or is\n"
+           "killed keeps the frames written so far, replacing files of the same names, and\n"
+           "leaves the rest of the set unwritten, so a folder can hold frames of two runs.\n"
+           "OUTPUT, FILE or a frame of the run that is the same file as INPUT or as another\n"
+           "one of them is refused with 2 before any work.\n";
 }
 
 }  // namespace fantaro

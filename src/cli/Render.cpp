@@ -16,6 +16,7 @@
 
 #include "canvas/FantaroDoc.h"
 #include "canvas/FantaroView.h"
+#include "cli/DistinctFiles.h"
 #include "cli/HeadlessWnd.h"
 #include "cli/OutputFile.h"
 #include "cli/RecordArgs.h"
@@ -26,6 +27,7 @@
 #include "pixels/PixelBudget.h"
 #include "platform/OutOfMemory.h"
 #include "platform/Random.h"
+#include "platform/ReplaceFile.h"
 
 namespace fantaro {
 
@@ -81,6 +83,9 @@ void ApplyStep(CFantaroView& view, HeadlessWnd& wnd, const RenderStep& step, Ren
 int Render(const RenderArgs& args, const RecordArgs& record) {
     if (const std::string problem = InputProblem(args.input); !problem.empty()) {
         return Fail(kExitInput, problem);
+    }
+    if (const std::string clash = CheckDistinctFiles(args, record); !clash.empty()) {
+        return Fail(kExitUsage, clash);
     }
 
     // The canvas as the window has it: a document with the view attached, opened the way the
@@ -157,6 +162,7 @@ int RenderMain(int argc, char** argv) {
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
     // Past a file size limit, writes fail and are reported instead of killing the run.
     std::signal(SIGXFSZ, SIG_IGN);
+    ReplaceFile::RemoveTemporariesOnSignals();
     try {
         const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
         const RecordSplit split = SplitRecordArgs(args);

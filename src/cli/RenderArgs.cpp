@@ -157,22 +157,6 @@ bool AsksForHelp(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::string Quoted(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "'";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            out += "\\x";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
 ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
     ParseResult result;
     if (AsksForHelp(args)) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "panel/PanelControls.h"
+#include "platform/FileName.h"  // Quoted, for messages
 #include "platform/Wnd.h"
 
 namespace fantaro {
@@ -50,9 +51,6 @@ struct ParseResult {
 // size until a --canvas), as a message; empty when every point lies inside.
 [[nodiscard]] std::string CheckStrokes(const std::vector<RenderStep>& steps, int imageWidth,
                                        int imageHeight);
-
-// Text for messages: quoted, control bytes escaped, so a message stays on one line.
-[[nodiscard]] std::string Quoted(const std::string& text);
 
 [[nodiscard]] const std::string& RenderUsage();
 

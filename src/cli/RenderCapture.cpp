@@ -5,8 +5,6 @@
 
 namespace fantaro {
 
-RenderCapture::~RenderCapture() { UntrackTemporary(m_recorderSlot); }
-
 std::string RenderCapture::Open() {
     if (!m_args.record.empty()) {
         // The file is opened now, so that a bad name or folder ends the run before the work;
@@ -15,7 +13,6 @@ std::string RenderCapture::Open() {
         options.fullSize = m_args.fullSize;
         m_session = RecordSession::Open(m_args.record, options, m_error, 0);
         if (!m_session) return m_error;
-        m_recorderSlot = TrackTemporary(m_session->TempPath());
     }
     if (!m_args.frames.empty()) {
         // The first frame file is tried now, as OUTPUT is: a wrong folder or extension ends
@@ -73,8 +70,6 @@ void RenderCapture::WriteFrameFile(const cv::Mat& picture) {
 
 std::string RenderCapture::Finish(int intervalMs) {
     if (m_error.empty() && m_session) m_error = m_session->Finish(intervalMs);
-    UntrackTemporary(m_recorderSlot);
-    m_recorderSlot = -1;
     m_session.reset();  // a failed recording leaves nothing
     return m_error;
 }

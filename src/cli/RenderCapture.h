@@ -19,7 +19,6 @@ namespace fantaro {
 class RenderCapture {
 public:
     explicit RenderCapture(RecordArgs args) : m_args(std::move(args)) {}
-    ~RenderCapture();
     RenderCapture(const RenderCapture&) = delete;
     RenderCapture& operator=(const RenderCapture&) = delete;
 
@@ -44,7 +43,6 @@ private:
 
     RecordArgs m_args;
     std::unique_ptr<RecordSession> m_session;
-    int m_recorderSlot = -1;
     bool m_recording = false;
     bool m_writingFrames = false;
     unsigned long long m_framesSeen = 0;  // the change count at the last frame file

@@ -5,13 +5,13 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
 #include <opencv2/imgproc.hpp>
 
 #include "pixels/PictureCodec.h"
+#include "platform/FileName.h"
 
 namespace fantaro {
 
@@ -20,8 +20,7 @@ namespace {
 std::string LowerExtension(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     if (!ext.empty()) ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
+    return Lowered(ext);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/FileName.h"
 #include "platform/View.h"
 
 namespace fantaro {
@@ -55,8 +56,7 @@ bool CDocument::OnOpenDocument(const std::string& path) {
 
 void CDocument::SetPathName(const std::string& path) {
     m_strPathName = path;
-    const auto slash = path.find_last_of('/');
-    SetTitle(slash == std::string::npos ? path : path.substr(slash + 1));
+    SetTitle(BaseNameOf(path));
 }
 
 void CDocument::SetTitle(const std::string& title) {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/FileName.h"
+
 namespace fantaro {
 
 namespace {
@@ -33,8 +35,7 @@ std::vector<std::string> ModuleCandidates(const char* file, const char* variable
     std::vector<char> exe(PATH_MAX + 1);
     const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
     if (n <= 0) return {};
-    std::string folder(exe.data(), static_cast<size_t>(n));
-    folder.erase(folder.find_last_of('/') == 0 ? 1 : folder.find_last_of('/'));
+    const std::string folder = ContainingFolder(std::string(exe.data(), static_cast<size_t>(n)));
     // The executable's folder is a real one (the kernel resolved every link), so ".." in the
     // installed path can be taken lexically.
     const std::string installed = Joined(Joined(folder, FANTARO_MODULES_FROM_BINDIR), file);

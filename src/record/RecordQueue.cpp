@@ -9,12 +9,14 @@
 namespace fantaro {
 
 std::unique_ptr<RecordQueue> RecordQueue::Open(const std::string& path, const RecordOptions& options,
-                                               std::string& error, int buffers) {
+                                               std::string& error, int buffers,
+                                               std::function<void()> beforeEncode) {
     std::unique_ptr<Recorder> recorder = Recorder::Open(path, options, error);
     if (!recorder) return nullptr;
     std::unique_ptr<RecordQueue> queue(new RecordQueue);
     queue->m_recorder = std::move(recorder);
     queue->m_buffers = std::max(0, buffers);
+    queue->m_beforeEncode = std::move(beforeEncode);
     if (queue->m_buffers > 0) queue->m_worker = std::thread([q = queue.get()] { q->Run(); });
     return queue;
 }
@@ -58,7 +60,9 @@ RecordQueue::PushResult RecordQueue::Push(const cv::Mat& picture, int ticksSince
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_free.empty() && m_allocated >= m_buffers) {
             result.waited = true;
+            m_callerWaiting = true;
             m_space.wait(lock, [this] { return !m_free.empty() || m_stop; });
+            m_callerWaiting = false;
         }
         if (!m_error.empty() || m_stop) {
             result.ok = false;
@@ -102,6 +106,7 @@ void RecordQueue::Run() {
         m_queue.pop_front();
         const bool failed = !m_error.empty();
         lock.unlock();
+        if (m_beforeEncode) m_beforeEncode();
         std::string why;
         try {
             if (!failed) why = m_recorder->AddFrame(item.picture, item.ticks);
@@ -125,6 +130,11 @@ std::string RecordQueue::Finish(int aloneTicks) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!why.empty() && m_error.empty()) m_error = why;
     return why;
+}
+
+bool RecordQueue::CallerWaiting() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_callerWaiting;
 }
 
 std::string RecordQueue::Error() const {

@@ -2,6 +2,7 @@
 #pragma once
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,10 +31,13 @@ public:
 
     // Opens the recorder at once (on the caller's thread), so a bad name or folder is known
     // before any frame. Null with error set on failure. buffers 0: no worker thread.
+    // beforeEncode, for tests, runs on the worker before each frame is encoded: a test holds
+    // the encoder there until the caller has blocked (CallerWaiting).
     [[nodiscard]] static std::unique_ptr<RecordQueue> Open(const std::string& path,
                                                            const RecordOptions& options,
                                                            std::string& error,
-                                                           int buffers = kDefaultBuffers);
+                                                           int buffers = kDefaultBuffers,
+                                                           std::function<void()> beforeEncode = {});
     // Stops the worker; without a successful Finish the file is discarded.
     ~RecordQueue();
     RecordQueue(const RecordQueue&) = delete;
@@ -50,8 +54,8 @@ public:
     [[nodiscard]] int Frames() const { return m_frames; }
     [[nodiscard]] long long Ticks() const { return m_ticks; }
     [[nodiscard]] const std::string& Path() const { return m_recorder->Path(); }
-    // The file being written until Finish renames it (for the renderer's signal handlers).
-    [[nodiscard]] const std::string& TempPath() const { return m_recorder->TempPath(); }
+    // Whether a caller is blocked in Push, waiting for a buffer.
+    [[nodiscard]] bool CallerWaiting() const;
 
 private:
     struct Item {
@@ -73,6 +77,8 @@ private:
     int m_buffers = kDefaultBuffers;
     int m_allocated = 0;
     bool m_stop = false;
+    bool m_callerWaiting = false;
+    std::function<void()> m_beforeEncode;
     std::string m_error;
     std::thread m_worker;
     // Caller's side only.

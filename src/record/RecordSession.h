@@ -52,7 +52,6 @@ public:
     // Ticks recorded so far, the current frame's own not counted.
     [[nodiscard]] long long Ticks() const { return m_queue->Ticks(); }
     [[nodiscard]] const std::string& Path() const { return m_queue->Path(); }
-    [[nodiscard]] const std::string& TempPath() const { return m_queue->TempPath(); }
 
 private:
     RecordSession() = default;

@@ -1,24 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "record/Recorder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 #include "record/CodecModule.h"
 #include "record/FrameSink.h"
+#include "platform/FileName.h"
+#include "platform/ReplaceFile.h"
 
 namespace fantaro {
 
@@ -33,35 +29,11 @@ constexpr Extension kExtensions[] = {
     {".png", RecordFormat::Apng},  {".mp4", RecordFormat::Mp4},
 };
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The name as messages show it: quoted, control bytes escaped, so a message stays one line.
-std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", u);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
-
 }  // namespace
 
 bool Recorder::FormatFor(const std::string& path, RecordFormat& format) {
-    const auto slash = path.find_last_of('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = base.find_last_of('.');
-    if (dot == std::string::npos) return false;
-    const std::string ext = Lower(base.substr(dot));
+    const std::string ext = Lowered(ExtensionOf(path));
+    if (ext.empty()) return false;
     for (const Extension& e : kExtensions) {
         if (ext == e.ext) {
             format = e.format;
@@ -89,7 +61,7 @@ cv::Size Recorder::TargetSize(cv::Size picture, RecordFormat format, const Recor
 
 std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const RecordOptions& options,
                                          std::string& error) {
-    const std::string name = Quote(path);
+    const std::string name = Quoted(path);
     std::unique_ptr<Recorder> rec(new Recorder);
     rec->m_path = path;
     rec->m_options = options;
@@ -109,36 +81,22 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const RecordOp
         return nullptr;
     }
 
-    const auto slash = path.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    mode_t mode = 0666;
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            error = "cannot record " + name + ": it is not a regular file";
-            return nullptr;
-        }
-        mode = st.st_mode & 07777;  // an existing file keeps its permissions
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode &= ~mask;
-    }
-    const std::string ext = base.substr(base.find_last_of('.'));
-    std::string tmpl = folder + "/.fantaro-record-XXXXXX" + ext;
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    const int fd = mkstemps(buf.data(), static_cast<int>(ext.size()));
-    if (fd < 0) {
-        error = "cannot record " + name + ": cannot write in the folder " + Quote(folder) + ": " +
-                std::strerror(errno);
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "cannot record " + name + ": it is not a regular file";
         return nullptr;
     }
-    fchmod(fd, mode);
-    close(fd);
-    rec->m_temp = buf.data();
+    // Unnamed until finished, so that a killed program leaves nothing; a named hidden file
+    // where the file system has no unnamed files.
+    rec->m_file = std::make_unique<ReplaceFile>(path, "record");
+    bool noUnnamed = false;
+    std::string problem = rec->m_file->OpenUnnamed(noUnnamed);
+    if (noUnnamed) problem = rec->m_file->OpenNamed();
+    if (!problem.empty()) {
+        error = "cannot record " + name + ": cannot write in the folder " + Quoted(ContainingFolder(path)) + ": " +
+                problem;
+        return nullptr;
+    }
     rec->m_sink = codecs->MakeSink(rec->m_format);
     return rec;
 }
@@ -147,12 +105,11 @@ Recorder::~Recorder() { Discard(); }
 
 void Recorder::Discard() {
     m_sink.reset();  // closes whatever the encoder still holds open
-    if (!m_temp.empty()) unlink(m_temp.c_str());
-    m_temp.clear();
+    if (m_file) m_file->Discard();
 }
 
 std::string Recorder::Fail(const std::string& reason) {
-    if (m_error.empty()) m_error = "cannot record " + Quote(m_path) + ": " + reason;
+    if (m_error.empty()) m_error = "cannot record " + Quoted(m_path) + ": " + reason;
     Discard();
     return m_error;
 }
@@ -208,7 +165,8 @@ std::string Recorder::AddFrame(const cv::Mat& picture, int ticksSincePrevious) {
                          " cropped";
             }
             Prepare(picture, m_pending);
-            if (const std::string why = m_sink->Start(m_temp, m_size, m_pending.channels()); !why.empty()) {
+            const std::string why = m_sink->Start(m_file->WriterPath(), m_size, m_pending.channels());
+            if (!why.empty()) {
                 return Fail(why);
             }
         } else {
@@ -241,8 +199,7 @@ std::string Recorder::Finish(int aloneTicks) {
     m_ticks += ticks;
     if (std::string why = m_sink->Finish(); !why.empty()) return Fail(why);
     m_sink.reset();
-    if (std::rename(m_temp.c_str(), m_path.c_str()) != 0) return Fail(std::strerror(errno));
-    m_temp.clear();
+    if (std::string why = m_file->Commit(); !why.empty()) return Fail(why);
     m_pending.release();
     m_scratch.release();
     m_finished = true;

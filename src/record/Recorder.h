@@ -10,6 +10,7 @@
 namespace fantaro {
 
 class FrameSink;
+class ReplaceFile;
 
 enum class RecordFormat { Gif, WebP, Apng, Mp4 };
 
@@ -23,8 +24,9 @@ struct RecordOptions {
 // lasts the ticks until the next one, the last one as long as the one before it.
 //
 // A frame is held until the next one arrives, since only then is its duration known. The file
-// is written beside the target under a temporary name and renamed by Finish; any failure, or
-// destruction before Finish, removes the temporary, so the target is never half-written.
+// is written as an unnamed file in the target's folder (ReplaceFile) and named by Finish; any
+// failure, destruction before Finish or a killed process leaves nothing, so the target is never
+// half-written. Where the file system has no unnamed files, a hidden named one stands in.
 // Every error names the file and the reason, and sticks: later calls return it again.
 class Recorder {
 public:
@@ -45,8 +47,6 @@ public:
     [[nodiscard]] std::string Finish(int aloneTicks);
 
     [[nodiscard]] const std::string& Path() const { return m_path; }
-    // The file being written until Finish renames it; empty once finished or failed.
-    [[nodiscard]] const std::string& TempPath() const { return m_temp; }
     [[nodiscard]] RecordFormat Format() const { return m_format; }
     // The size frames are written at; empty until the first frame.
     [[nodiscard]] cv::Size FrameSize() const { return m_size; }
@@ -69,7 +69,7 @@ private:
     void Discard();
 
     std::string m_path;
-    std::string m_temp;
+    std::unique_ptr<ReplaceFile> m_file;  // the file being written until Finish names it
     RecordFormat m_format = RecordFormat::Gif;
     RecordOptions m_options;
     std::unique_ptr<FrameSink> m_sink;

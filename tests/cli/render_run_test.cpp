@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -22,6 +23,16 @@ void ExpectOneLineMessage(const RenderRun& run, const std::string& fragment) {
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
     EXPECT_NE(run.err.find(fragment), std::string::npos) << "expected \"" << fragment << "\" in " << run.err;
+}
+
+// Whether the process holds a file of the folder open, the input aside.
+bool OpensFileIn(pid_t pid, const std::string& folder) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind(folder + "/", 0) == 0 && target != folder + "/in.png") return true;
+    }
+    return false;
 }
 
 class RenderRunTest : public ::testing::Test {
@@ -124,6 +135,75 @@ TEST_F(RenderRunTest, FailuresLeaveOutputUntouched) {
     }
 }
 
+// Whatever the run would write, OUTPUT, the recording or a frame, that is the same file as
+// INPUT or as another output ends it before any work, with 2: by name, through ./ and ..,
+// relative to the working folder, or through a link.
+TEST_F(RenderRunTest, OutputsThatAreTheInputOrEachOtherAreRefused) {
+    ASSERT_EQ(mkdir(m_work.File("sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("in.png", m_work.File("link.png").c_str()), 0);
+    for (const char* frame : {"f-0000.png", "f-0002.png", "f-0003.png"}) {
+        std::filesystem::copy_file(In(), m_work.File(frame));
+    }
+    const std::string relative = std::filesystem::relative(In()).string();
+    ASSERT_NE(relative.front(), '/');
+
+    const struct {
+        std::string input;  // in m_work
+        std::vector<std::string> rest;  // OUTPUT and the steps; names are in m_work unless absolute
+        std::string message;
+    } cases[] = {
+        {"in.png", {"in.png"}, "OUTPUT '" + m_work.File("in.png") + "' is the same file as INPUT"},
+        {"in.png", {"./in.png"}, "OUTPUT '" + m_work.File("./in.png") + "' is the same file as INPUT"},
+        {"in.png", {"sub/../in.png"}, "is the same file as INPUT"},
+        {"in.png", {relative}, "OUTPUT '" + relative + "' is the same file as INPUT"},
+        {"link.png", {"in.png"}, "is the same file as INPUT '" + m_work.File("link.png") + "'"},
+        {"in.png", {"link.png"}, "OUTPUT '" + m_work.File("link.png") + "' is the same file as INPUT"},
+        {"in.png", {"out.png", "--record", "in.png", "--passes", "1"},
+         "--record '" + m_work.File("in.png") + "' is the same file as INPUT"},
+        {"in.png", {"out.png", "--record", "out.png"},
+         "--record '" + m_work.File("out.png") + "' is the same file as OUTPUT"},
+        {"in.png", {"out.png", "--frames", "in%.0d.png"},
+         "frame 0 '" + m_work.File("in.png") + "' is the same file as INPUT"},
+        {"f-0000.png", {"out.png", "--frames", "f-%04d.png"},
+         "frame 0 '" + m_work.File("f-0000.png") + "' is the same file as INPUT"},
+        {"in.png", {"f-0001.png", "--frames", "f-%04d.png", "--passes", "2"},
+         "frame 1 '" + m_work.File("f-0001.png") + "' is the same file as OUTPUT"},
+        {"in.png",
+         {"out.png", "--record", "r-2.png", "--passes", "4", "--frames", "r-%d.png", "--stroke", "1,1", "--filter",
+          "blur"},
+         "frame 2 '" + m_work.File("r-2.png") + "' is the same file as --record"},
+        // The last frame of a run, counted from its steps: 2 passes in 7 ticks at 60 ms.
+        {"f-0002.png", {"out.png", "--interval", "60", "--frames", "f-%04d.png", "--ticks", "7"}, "frame 2"},
+        {"f-0003.png", {"out.png", "--frames", "f-%04d.png", "--passes", "2", "--stroke", "1,1"}, "frame 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto place = [&](const std::string& name) {
+            return name.find('/') == 0 || name.rfind("..", 0) == 0 ? name : m_work.File(name);
+        };
+        std::vector<std::string> args = {m_work.File(c.input)};
+        for (size_t i = 0; i < c.rest.size(); ++i) {
+            const bool named = i == 0 || c.rest[i - 1] == "--record" || c.rest[i - 1] == "--frames";
+            args.push_back(named ? place(c.rest[i]) : c.rest[i]);
+        }
+        const std::string before = ReadFile(m_work.File(c.input));
+        const auto listing = ListFolder(m_work.Path());
+        const RenderRun run = Run(args);
+        EXPECT_EQ(run.status, 2);
+        ExpectOneLineMessage(run, c.message);
+        EXPECT_EQ(ReadFile(m_work.File(c.input)), before);
+        EXPECT_EQ(ListFolder(m_work.Path()), listing);
+    }
+
+    // One frame fewer than counted above: the run goes ahead and leaves the input alone.
+    const std::string before = ReadFile(m_work.File("f-0003.png"));
+    const RenderRun run = Run({m_work.File("f-0003.png"), m_work.File("out.png"), "--interval", "60", "--frames",
+                               m_work.File("f-%04d.png"), "--ticks", "7"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(m_work.File("f-0003.png")), before);
+    EXPECT_TRUE(std::filesystem::exists(m_work.File("f-0002.png")));
+}
+
 TEST_F(RenderRunTest, UnwritableFolderIsRefused) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     const std::string locked = m_work.File("locked");
@@ -150,26 +230,61 @@ TEST_F(RenderRunTest, JapaneseFolderNames) {
 }
 
 // A run that is killed or interrupted, however hard, leaves OUTPUT as it was and nothing else
-// behind: while it renders, nothing new ever appears in the folder.
+// behind: while it renders or records, nothing new ever appears in the folder. Frame files
+// appear one by one, each whole, and those written stay; nothing hidden is left beside them.
 TEST_F(RenderRunTest, InterruptedRunCleansUp) {
     ASSERT_TRUE(cv::imwrite(In(), PatternImage(300, 300, 3)));
     const std::string out = m_work.File("out.png");
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
-        SCOPED_TRACE(sig);
-        WriteFile(out, "keep me");
-        const pid_t pid =
-            StartRender({In(), out, "--interval", "20", "--ticks", "1000000"}, m_scratch.Path());
-        bool sawOther = false;
-        for (int i = 0; i < 30; ++i) {
-            sawOther |= ListFolder(m_work.Path()) != std::vector<std::string>{"in.png", "out.png"};
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const struct {
+        const char* what;
+        std::vector<std::string> steps;
+    } kRuns[] = {
+        {"OUTPUT", {"--interval", "20", "--ticks", "1000000"}},
+        {"a recording",
+         {"--interval", "20", "--noise", "50", "--record", m_work.File("r.gif"), "--ticks", "1000000"}},
+        {"frame files", {"--interval", "20", "--frames", m_work.File("f-%06d.png"), "--ticks", "20000"}},
+    };
+    const auto isFrame = [](const std::string& name) { return name.rfind("f-", 0) == 0; };
+    for (const auto& r : kRuns) {
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+            SCOPED_TRACE(std::string(r.what) + ", signal " + std::to_string(sig));
+            WriteFile(out, "keep me");
+            std::vector<std::string> args = {In(), out};
+            args.insert(args.end(), r.steps.begin(), r.steps.end());
+            const pid_t pid = StartRender(args, m_scratch.Path());
+            const auto others = [&] {
+                std::vector<std::string> names;
+                for (const std::string& name : ListFolder(m_work.Path())) {
+                    if (name != "in.png" && name != "out.png" && !isFrame(name)) names.push_back(name);
+                }
+                return names;
+            };
+            // Watched from start-up until it has been writing for a while: a file of the
+            // folder open (OUTPUT's or the recording's, named or not), or a frame file.
+            std::vector<std::string> seen;
+            int writing = 0;
+            for (int i = 0; i < 1000 && seen.empty() && writing < 20; ++i) {
+                seen = others();
+                const auto names = ListFolder(m_work.Path());
+                if (writing > 0 || OpensFileIn(pid, m_work.Path()) ||
+                    std::any_of(names.begin(), names.end(), isFrame)) {
+                    ++writing;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_GT(writing, 0) << "it never started writing";
+            kill(pid, sig);
+            const RenderRun run = FinishRender(pid, m_scratch.Path());
+            EXPECT_EQ(seen, std::vector<std::string>{});
+            EXPECT_EQ(run.signal, sig);
+            EXPECT_EQ(ReadFile(out), "keep me");
+            EXPECT_EQ(others(), std::vector<std::string>{});
+            for (const std::string& name : ListFolder(m_work.Path())) {
+                if (!isFrame(name)) continue;
+                EXPECT_EQ(cv::imread(m_work.File(name)).size(), cv::Size(300, 300)) << name;
+                std::filesystem::remove(m_work.File(name));
+            }
         }
-        kill(pid, sig);
-        const RenderRun run = FinishRender(pid, m_scratch.Path());
-        EXPECT_FALSE(sawOther);
-        EXPECT_EQ(run.signal, sig);
-        EXPECT_EQ(ReadFile(out), "keep me");
-        EXPECT_EQ(ListFolder(m_work.Path()), (std::vector<std::string>{"in.png", "out.png"}));
     }
 }
 

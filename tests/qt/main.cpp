@@ -3,9 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "support/Fixtures.h"
+
+namespace fantaro::test {
+int RunRecordingChild(const std::string& dir);  // signal_quit_test.cpp
+}  // namespace fantaro::test
 
 namespace {
 
@@ -41,7 +47,9 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
+        // A process test starts this program again as the window it watches.
+        const QByteArray child = qgetenv("FANTARO_TEST_RECORDING_CHILD");
+        result = child.isEmpty() ? RUN_ALL_TESTS() : fantaro::test::RunRecordingChild(child.toStdString());
     }
     return result;
 }

@@ -4,8 +4,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -236,8 +240,17 @@ TEST(Recorder, FullDiskLeavesNoFile) {
 TEST(RecordQueue, KeepsEveryFrameAndReportsWaiting) {
     TempDir dir;
     std::string error;
-    auto queue = RecordQueue::Open(dir.File("q.apng"), {}, error, 1);
+    // The first frame's encoding is held until the caller has blocked on the one buffer, so
+    // the caller waits however fast the encoder is.
+    std::atomic<RecordQueue*> self{nullptr};
+    bool held = false;
+    auto holdFirst = [&] {
+        if (std::exchange(held, true)) return;
+        while (!self.load()->CallerWaiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    auto queue = RecordQueue::Open(dir.File("q.apng"), {}, error, 1, holdFirst);
     ASSERT_TRUE(queue) << error;
+    self = queue.get();
     bool waited = false;
     std::vector<cv::Mat> frames;
     for (int i = 0; i < 8; ++i) {
@@ -246,7 +259,7 @@ TEST(RecordQueue, KeepsEveryFrameAndReportsWaiting) {
         ASSERT_TRUE(r.ok);
         waited = waited || r.waited;
     }
-    EXPECT_TRUE(waited) << "one buffer and a busy encoder: the caller must have waited";
+    EXPECT_TRUE(waited) << "one buffer and a held encoder: the caller must have waited";
     EXPECT_EQ(queue->Frames(), 8);
     EXPECT_EQ(queue->Ticks(), 14);
     ASSERT_EQ(queue->Finish(5), "");
