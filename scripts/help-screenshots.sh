@@ -15,24 +15,7 @@ for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "help-screenshots: $tool is missing" >&2; exit 1; }
 done
 
-scratch=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-# The registration at start goes into the scratch folder, never the user's data home.
-export XDG_DATA_HOME="$scratch/data" HOME="$scratch"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { echo "help-screenshots: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$scratch/display")"
+. scripts/xvfb-session.sh 1024x768x24
 
 # window NAME: the id of the first visible window whose title holds NAME.
 window() {

@@ -5,7 +5,6 @@
 #include <QApplication>
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,6 +21,7 @@
 #include <optional>
 #include <thread>
 
+#include "AppFixture.h"
 #include "Decode.h"
 #include "app/FantaroApp.h"
 #include "app/QuitSignals.h"
@@ -113,7 +113,7 @@ TEST(WindowSignals, QuitFinishesTheRecordingAndKillLeavesNothing) {
         SCOPED_TRACE(std::to_string(c.sig) + (c.ignoredAtStart ? ", ignored at start" : ""));
         const TempDir dir;
         fs::create_directory(dir.File("work"));
-        ASSERT_TRUE(cv::imwrite(dir.File("work/p.png"), PatternImage(120, 160, 3)));
+        ASSERT_TRUE(SavePicture(dir.File("work/p.png"), PatternImage(120, 160, 3)));
         const pid_t pid = StartChild(dir.Path(), c.ignoredAtStart ? c.sig : 0);
         ASSERT_GT(pid, 0);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
