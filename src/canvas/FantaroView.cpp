@@ -19,11 +19,6 @@
 
 namespace fantaro {
 
-namespace {
-// Set on the worker while it posts its wake-up, which must not run there and then.
-thread_local bool t_posting = false;
-}  // namespace
-
 const std::array<WelcomeLine, 7> kWelcomeLines = {{
     {20, 20, false, "このデジタルアートツールは、"},
     {20, 60, false, "「ファイル」→「開く」メニューで画像を読み込んだら、"},
@@ -36,7 +31,7 @@ const std::array<WelcomeLine, 7> kWelcomeLines = {{
 
 CFantaroView::~CFantaroView() {
     // What waits would change a picture nobody sees again; the pass in flight must end first.
-    m_queue.clear();
+    m_scheduler.Forget();
     ReleaseImage();
 }
 
@@ -60,30 +55,10 @@ void CFantaroView::UseRandom(CRandom& random) {
     m_random = &random;
 }
 
-void CFantaroView::Submit(Queued queued) {
-    if (Busy()) {
-        m_queue.push_back(std::move(queued));
-        return;
-    }
-    Execute(std::move(queued));
-}
-
-void CFantaroView::Execute(Queued queued) {
-    try {
-        // An empty picture takes its (draw-free) pass here, as it always did.
-        IWnd* wnd = GetWnd();
-        if (queued.event.kind == CanvasEvent::Kind::Pass && wnd != nullptr && wnd->CanPost() && HasImage()) {
-            StartPass(std::move(queued), *wnd);
-            return;
-        }
-        Run(queued.event);
-    } catch (const std::exception& e) {
-        // Half-done pixels are pixels all the same, as for a pass on the worker.
-        Took(queued.event);
-        Failed(e);
-        return;
-    }
-    Took(queued.event);
+IWnd* CFantaroView::PassWindow() {
+    // An empty picture takes its (draw-free) pass at once, as it always did.
+    IWnd* wnd = GetWnd();
+    return wnd != nullptr && wnd->CanPost() && HasImage() ? wnd : nullptr;
 }
 
 void CFantaroView::Run(const CanvasEvent& event) {
@@ -144,65 +119,25 @@ static void StretchForClient(const cv::Mat& picture, int w, int h, cv::Mat& out)
     }
 }
 
-void CFantaroView::StartPass(Queued pass, IWnd& wnd) {
-    if (!m_worker) m_worker = std::make_unique<CPassWorker>();
+void CFantaroView::PassStarts(IWnd& wnd) {
     // A client-sized copy costs about one paint; the whole picture would cost far more. It is
     // made at the size the last paint filled, device pixels on a dense screen, so that it lands
     // one to one and stays as sharp as the picture.
     const CRect client = wnd.GetClientRect();
     const CRect area = m_paintArea.right > 0 && m_paintArea.bottom > 0 ? m_paintArea : client;
     StretchForClient(m_image, area.right, area.bottom, m_shown);
-    m_bInFlight = true;
-    m_flight = std::move(pass);
-    IWnd* target = &wnd;
-    std::weak_ptr<char> alive = m_alive;
-    m_worker->Start(m_image, m_flight.event.params, *m_random, [this, target, alive] {
-        // Post queues (IWnd): the wake-up runs later on the window's thread, never here.
-        t_posting = true;
-        target->Post([this, alive] {
-            assert(!t_posting && "IWnd::Post ran its task on the spot");
-            if (!alive.expired()) Collect(false);
-        });
-        t_posting = false;
-    });
 }
 
-void CFantaroView::Collect(bool wait) {
-    if (!m_bInFlight) return;
-    std::exception_ptr failure;
-    if (!m_worker->Take(wait, failure)) return;
-    m_bInFlight = false;
-    Took(m_flight.event);
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            Failed(e);
-        } catch (...) {
-            Failed(std::runtime_error("the pass failed"));
-        }
-    }
-    if (m_flight.fromTick && onPassShown) onPassShown();
+void CFantaroView::PassBack(const Queued& pass) {
+    if (pass.fromTick && onPassShown) onPassShown();
     Invalidate();
-    Drain();
 }
 
-void CFantaroView::Drain() {
-    while (!m_bInFlight && !m_queue.empty()) {
-        Queued next = std::move(m_queue.front());
-        m_queue.pop_front();
-        Execute(std::move(next));
-    }
-}
+void CFantaroView::Settle() { m_scheduler.Settle(); }
 
-void CFantaroView::Settle() {
-    while (m_bInFlight) Collect(true);
-    Drain();
-}
+void CFantaroView::ApplyFilter(Filter filter) { m_scheduler.Submit(Queued{CanvasEvent::MakeFilter(filter)}); }
 
-void CFantaroView::ApplyFilter(Filter filter) { Submit(Queued{CanvasEvent::MakeFilter(filter)}); }
-
-void CFantaroView::ApplyGamma(float fGamma) { Submit(Queued{CanvasEvent::MakeGamma(fGamma)}); }
+void CFantaroView::ApplyGamma(float fGamma) { m_scheduler.Submit(Queued{CanvasEvent::MakeGamma(fGamma)}); }
 
 void CFantaroView::OnUpdate(CView* sender, long hint) {
     (void)sender;
@@ -212,13 +147,13 @@ void CFantaroView::OnUpdate(CView* sender, long hint) {
     if (hint != 0) Settle();
     if (hint == HINT_CLEAR) {
         if (wnd != nullptr) wnd->KillTimer(ANIMATION_TIMER_ID);
-        Execute(Queued{CanvasEvent::Make(CanvasEvent::Kind::Clear)});
+        m_scheduler.Execute(Queued{CanvasEvent::Make(CanvasEvent::Kind::Clear)});
         m_lastLoad = {};
     } else if (hint == HINT_LOAD) {
         ReleaseImage();  // before the new one is read: both need not fit at once
         LoadResult loaded = LoadCanvasPicture(doc->m_strImagePath);
         m_lastLoad = loaded.report;
-        Execute(Queued{CanvasEvent::MakePicture(CanvasEvent::Kind::Load, std::move(loaded.image))});
+        m_scheduler.Execute(Queued{CanvasEvent::MakePicture(CanvasEvent::Kind::Load, std::move(loaded.image))});
         if (onLoaded) onLoaded(m_lastLoad);
         if (wnd != nullptr) {
             wnd->KillTimer(ANIMATION_TIMER_ID);
@@ -235,7 +170,7 @@ void CFantaroView::OnDraw(CDC& dc) {
     if (GetDocument() == nullptr) return;
     const CRect rect = GetWnd() != nullptr ? GetWnd()->GetClientRect() : CRect{};
     if (HasImage()) {
-        if (m_bInFlight) {
+        if (m_scheduler.InFlight()) {
             if (!m_shown.empty()) dc.DrawImage(m_shown, rect.right, rect.bottom);
             return;
         }
@@ -254,7 +189,7 @@ void CFantaroView::OnTimer(unsigned id) {
     if (!m_bPaused && !PassWaiting()) {
         m_nElapsed += kTickMs;
         if (m_nElapsed >= m_params.interval) {
-            Submit(Queued{CanvasEvent::MakePass(m_params), true});
+            m_scheduler.Submit(Queued{CanvasEvent::MakePass(m_params), true});
             m_nElapsed = 0;
         }
     }
@@ -265,7 +200,7 @@ void CFantaroView::OnTimer(unsigned id) {
 
 bool CFantaroView::Step() {
     if (!HasImage()) return false;
-    Submit(Queued{CanvasEvent::MakePass(m_params)});
+    m_scheduler.Submit(Queued{CanvasEvent::MakePass(m_params)});
     m_nElapsed = 0;
     Invalidate();
     return true;
@@ -277,7 +212,7 @@ bool CFantaroView::Revert() {
     Settle();
     cv::Mat fresh = LoadCanvasImage(doc->m_strImagePath);
     if (fresh.empty()) return false;
-    Execute(Queued{CanvasEvent::MakePicture(CanvasEvent::Kind::Revert, std::move(fresh))});
+    m_scheduler.Execute(Queued{CanvasEvent::MakePicture(CanvasEvent::Kind::Revert, std::move(fresh))});
     Invalidate();
     return true;
 }
@@ -285,12 +220,12 @@ bool CFantaroView::Revert() {
 void CFantaroView::OnLButtonDown(CPoint point) {
     m_ptPrev = point;
     m_bDrawing = true;
-    Submit(Queued{CanvasEvent::Make(CanvasEvent::Kind::StrokePress)});
+    m_scheduler.Submit(Queued{CanvasEvent::Make(CanvasEvent::Kind::StrokePress)});
 }
 
 void CFantaroView::OnLButtonUp(CPoint point) {
     (void)point;
-    if (m_bDrawing) Submit(Queued{CanvasEvent::Make(CanvasEvent::Kind::StrokeRelease)});
+    if (m_bDrawing) m_scheduler.Submit(Queued{CanvasEvent::Make(CanvasEvent::Kind::StrokeRelease)});
     m_bDrawing = false;
 }
 
@@ -305,7 +240,7 @@ void CFantaroView::OnMouseMove(CPoint point) {
     const cv::Point p1 = ClientToImage(m_ptPrev, m_image.cols, m_image.rows, rect.right, rect.bottom);
     const cv::Point p2 = ClientToImage(point, m_image.cols, m_image.rows, rect.right, rect.bottom);
     // Mapped now, with the client of this moment; drawn in its turn, in the press's colour.
-    Submit(Queued{CanvasEvent::MakeSegment(p1, p2)});
+    m_scheduler.Submit(Queued{CanvasEvent::MakeSegment(p1, p2)});
     m_ptPrev = point;
 }
 

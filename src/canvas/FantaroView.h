@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,7 +12,7 @@
 
 #include "canvas/CanvasEvent.h"
 #include "canvas/CanvasParams.h"
-#include "canvas/PassWorker.h"
+#include "canvas/PassScheduler.h"
 #include "pixels/ImageLoad.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
@@ -41,7 +40,7 @@ extern const std::array<WelcomeLine, 7> kWelcomeLines;
 // painting shows a client-sized copy of the picture taken as the pass started; the events that
 // come meanwhile wait in a queue and run after it, so the result is that of running everything
 // at once. Without such a window all runs at once.
-class CFantaroView : public CView {
+class CFantaroView : public CView, private PassScheduler::Host {
 public:
     ~CFantaroView() override;
 
@@ -64,12 +63,9 @@ public:
     // the generator are final: for whoever reads or replaces the picture as a whole.
     void Settle();
     // True while a pass runs or anything waits for it.
-    [[nodiscard]] bool Busy() const { return m_bInFlight || !m_queue.empty(); }
+    [[nodiscard]] bool Busy() const { return m_scheduler.Busy(); }
     // True while a pass waits behind the running one: ticks then count nothing (no pile-up).
-    [[nodiscard]] bool PassWaiting() const {
-        return std::any_of(m_queue.begin(), m_queue.end(),
-                           [](const Queued& q) { return q.event.kind == CanvasEvent::Kind::Pass; });
-    }
+    [[nodiscard]] bool PassWaiting() const { return m_scheduler.PassWaiting(); }
 
     // The generator the canvas draws from: the process's unless another is handed over. Settles
     // first, since what is in flight draws from the old one.
@@ -90,7 +86,7 @@ public:
     bool Revert();
     // Runs an event in its turn, as if it had come from the timer, the mouse or the panel: for
     // replaying what onEvent told, on a canvas that starts where the told one started.
-    void Apply(CanvasEvent event) { Submit(Queued{std::move(event)}); }
+    void Apply(CanvasEvent event) { m_scheduler.Submit(Queued{std::move(event)}); }
     // Counts every change of the shown picture: passes, strokes, filters, revert, load, clear.
     [[nodiscard]] unsigned long long ChangeCount() const { return m_nChanges; }
     // After every event has taken effect, in order, the change count already moved: a pass when
@@ -112,7 +108,7 @@ public:
     // while a pass runs (the worker's then; asserted in debug builds). Changes go through the
     // events above.
     [[nodiscard]] const cv::Mat& Picture() const {
-        assert(!m_bInFlight && "the picture is the worker's while a pass runs");
+        assert(!m_scheduler.InFlight() && "the picture is the worker's while a pass runs");
         return m_image;
     }
     // Why the last picture opened did not load, for the status bar.
@@ -142,21 +138,18 @@ public:
     void SetElapsed(int ms) { m_nElapsed = ms; }
 
 private:
-    // An event waiting for its turn.
-    struct Queued {
-        CanvasEvent event;
-        bool fromTick = false;  // a pass the timer asked for, its tick told before it shows
-    };
-    void Submit(Queued queued);
-    void Execute(Queued queued);
+    using Queued = PassScheduler::Queued;
+    // What the scheduler asks of the canvas.
+    IWnd* PassWindow() override;
+    void PassStarts(IWnd& wnd) override;
+    cv::Mat& PassPicture() override { return m_image; }
+    CRandom& PassRandom() override { return *m_random; }
     // Makes the event's change, here and now.
-    void Run(const CanvasEvent& event);
+    void Run(const CanvasEvent& event) override;
     // The one place where an event that took effect is counted and told.
-    void Took(const CanvasEvent& event);
-    void StartPass(Queued pass, IWnd& wnd);
-    void Collect(bool wait);
-    void Drain();
-    void Failed(const std::exception& e);
+    void Took(const CanvasEvent& event) override;
+    void Failed(const std::exception& e) override;
+    void PassBack(const Queued& pass) override;
 
     // Its pixels are the worker's while a pass runs; its size and type may be read at any time.
     cv::Mat m_image;
@@ -167,13 +160,9 @@ private:
     std::optional<Failure> m_lastFailure;
     unsigned long long m_nChanges = 0;
     CRandom* m_random = &ProcessRandom();
-    std::deque<Queued> m_queue;
-    bool m_bInFlight = false;
-    Queued m_flight;  // the pass in flight
     cv::Mat m_shown;  // what painting shows while a pass runs: the picture, stretched to the client
     CRect m_paintArea;  // the pixels the last paint of the picture filled (device pixels)
-    std::shared_ptr<char> m_alive = std::make_shared<char>();  // posted wake-ups check it
-    std::unique_ptr<CPassWorker> m_worker;  // last: its thread ends before the rest goes
+    PassScheduler m_scheduler{*this};  // last: its worker's thread ends before the rest goes
 };
 
 // A client position mapped into the image that is stretched over a client of size w x h.
