@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include <opencv2/imgproc.hpp>
 
 #include "pixels/AnimationPass.h"
+#include "canvas/CanvasStep.h"
 #include "canvas/FantaroDoc.h"
 #include "pixels/Filters.h"
 #include "pixels/ImageLoad.h"
@@ -62,28 +62,8 @@ IWnd* CFantaroView::PassWindow() {
 }
 
 void CFantaroView::Run(const CanvasEvent& event) {
-    using Kind = CanvasEvent::Kind;
-    switch (event.kind) {
-        case Kind::Pass: RunPass(m_image, event.params, *m_random); break;
-        case Kind::StrokePress: {
-            CRandom& rng = *m_random;
-            const int d1 = rng.Next();
-            const int d2 = rng.Next();
-            const int d3 = rng.Next();
-            m_penColor = cv::Scalar(d1 % 256, d2 % 256, d3 % 256, 0);
-            break;
-        }
-        case Kind::StrokeSegment: cv::line(m_image, event.from, event.to, m_penColor, 10, cv::LINE_8, 0); break;
-        case Kind::StrokeRelease: break;
-        case Kind::Filter: fantaro::ApplyFilter(m_image, event.filter); break;
-        case Kind::Gamma: ApplyLookup(m_image, MakeGammaTable(event.gamma)); break;
-        case Kind::Revert:
-        case Kind::Load: m_image = event.picture; break;
-        case Kind::Clear:
-            m_image.release();
-            m_shown.release();
-            break;
-    }
+    RunCanvasEvent(event, m_image, *m_random, m_penColor);
+    if (event.kind == CanvasEvent::Kind::Clear) m_shown.release();
 }
 
 void CFantaroView::Took(const CanvasEvent& event) {
