@@ -9,7 +9,7 @@ packages=(
   cmake g++ make pkg-config
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
   qt6-base-dev qt6-qpa-plugins libqt6svg6 qt6-translations-l10n libgl-dev libx11-dev
-  libpng-dev libjpeg-dev libwebp-dev
+  libpng-dev libjpeg-dev libwebp-dev libzstd-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev
   clang libclang-rt-14-dev
