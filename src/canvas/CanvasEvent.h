@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <cstdint>
+
 #include <opencv2/core.hpp>
 
 #include "pixels/AnimationPass.h"
@@ -23,6 +25,7 @@ struct CanvasEvent {
         Revert,         // picture: the opened file as read again
         Load,           // picture: a newly opened file, empty when it could not be read
         Clear,          // no picture any more
+        Restore,        // picture, random, pen: a moment of the history shown again
     };
     Kind kind = Kind::Pass;
     PassParams params;
@@ -30,6 +33,8 @@ struct CanvasEvent {
     cv::Point to;
     Filter filter = Filter::Blur;
     float gamma = 1.0f;
+    std::uint32_t random = 1;  // Restore: the generator's state
+    cv::Scalar pen{0, 0, 0, 0};  // Restore: the pen's colour
     // Once run, this shares the canvas's buffer, which later events change in place: clone it
     // to keep it.
     cv::Mat picture;
@@ -63,6 +68,12 @@ struct CanvasEvent {
     [[nodiscard]] static CanvasEvent MakePicture(Kind kind, cv::Mat picture) {
         CanvasEvent e = Make(kind);
         e.picture = std::move(picture);
+        return e;
+    }
+    [[nodiscard]] static CanvasEvent MakeRestore(cv::Mat picture, std::uint32_t random, cv::Scalar pen) {
+        CanvasEvent e = MakePicture(Kind::Restore, std::move(picture));
+        e.random = random;
+        e.pen = pen;
         return e;
     }
     // Whether the shown picture changes, which the change count counts. A press and a release

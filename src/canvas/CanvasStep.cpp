@@ -26,6 +26,11 @@ void RunCanvasEvent(const CanvasEvent& event, cv::Mat& picture, CRandom& random,
         case Kind::Revert:
         case Kind::Load: picture = event.picture; break;
         case Kind::Clear: picture.release(); break;
+        case Kind::Restore:
+            picture = event.picture;
+            random.SetState(event.random);
+            penColor = event.pen;
+            break;
     }
 }
 

@@ -67,6 +67,7 @@ void CFantaroView::Run(const CanvasEvent& event) {
 }
 
 void CFantaroView::Took(const CanvasEvent& event) {
+    m_preview.release();
     if (event.ChangesPicture()) ++m_nChanges;
     if (onEvent) onEvent(event);
 }
@@ -150,6 +151,10 @@ void CFantaroView::OnDraw(CDC& dc) {
     if (GetDocument() == nullptr) return;
     const CRect rect = GetWnd() != nullptr ? GetWnd()->GetClientRect() : CRect{};
     if (HasImage()) {
+        if (!m_preview.empty()) {
+            dc.DrawImage(m_preview, rect.right, rect.bottom);
+            return;
+        }
         if (m_scheduler.InFlight()) {
             if (!m_shown.empty()) dc.DrawImage(m_shown, rect.right, rect.bottom);
             return;
@@ -160,6 +165,17 @@ void CFantaroView::OnDraw(CDC& dc) {
     }
     dc.FillSolidRect(rect, RGB(255, 255, 255));
     for (const WelcomeLine& line : kWelcomeLines) dc.TextOut(line.x, line.y, line.text, line.bold);
+}
+
+void CFantaroView::ShowPreview(cv::Mat preview) {
+    m_preview = std::move(preview);
+    Invalidate();
+}
+
+void CFantaroView::ClearPreview() {
+    if (m_preview.empty()) return;
+    m_preview.release();
+    Invalidate();
 }
 
 void CFantaroView::OnTimer(unsigned id) {

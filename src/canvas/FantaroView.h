@@ -111,6 +111,12 @@ public:
         assert(!m_scheduler.InFlight() && "the picture is the worker's while a pass runs");
         return m_image;
     }
+    // Shown instead of the picture, stretched over the client as the picture is, until the next
+    // event takes effect or it is cleared: a quick look at another moment while a timeline is
+    // dragged. Changes nothing of the canvas's state.
+    void ShowPreview(cv::Mat preview);
+    void ClearPreview();
+    [[nodiscard]] bool ShowsPreview() const { return !m_preview.empty(); }
     // Why the last picture opened did not load, for the status bar.
     [[nodiscard]] const LoadReport& LastLoad() const { return m_lastLoad; }
     std::function<void(const LoadReport&)> onLoaded;  // after every attempt to load
@@ -160,6 +166,7 @@ private:
     std::optional<Failure> m_lastFailure;
     unsigned long long m_nChanges = 0;
     CRandom* m_random = &ProcessRandom();
+    cv::Mat m_preview;
     cv::Mat m_shown;  // what painting shows while a pass runs: the picture, stretched to the client
     CRect m_paintArea;  // the pixels the last paint of the picture filled (device pixels)
     PassScheduler m_scheduler{*this};  // last: its worker's thread ends before the rest goes

@@ -120,7 +120,9 @@ void History::Record(const CanvasEvent& event, const Canvas& now) {
         Clear();
         return;
     }
-    if (Empty()) return;
+    // Showing a kept moment again is no change of its own: whoever shows it truncates what
+    // follows once the canvas goes on from there.
+    if (Empty() || event.kind == Kind::Restore) return;
     Step step = StepOf(event);
     if (event.kind == Kind::StrokePress) m_drawing = true;
     if (event.kind == Kind::StrokeRelease) m_drawing = false;

@@ -17,6 +17,11 @@ inline constexpr unsigned ID_ANIM_STEP = 32783;
 inline constexpr unsigned ID_ANIM_REVERT = 32784;
 inline constexpr unsigned ID_ANIM_RECORD = 32785;
 inline constexpr unsigned ID_VIEW_ANIM_BAR = 32786;
+// The drift's history.
+inline constexpr unsigned ID_ANIM_BACK = 32787;
+inline constexpr unsigned ID_ANIM_FORWARD = 32788;
+inline constexpr unsigned ID_ANIM_HISTORY_SAVE = 32789;
+inline constexpr unsigned ID_ANIM_HISTORY_OPEN = 32790;
 
 inline constexpr const char* kFrameTitle = "Pelidor Fantaro 0.2";  // after the document's title
 inline constexpr const char* kIdleMessage = "レディ";
@@ -39,7 +44,7 @@ struct CommandDef {
     const char* toolbarLabel;         // toolbar button text; nullptr: not on the toolbar
     const char* icon;                 // toolbar icon resource
 };
-inline constexpr std::array<CommandDef, 22> kCommands = {{
+inline constexpr std::array<CommandDef, 26> kCommands = {{
     {ID_FILE_NEW, "新規作成(&N)", {"Ctrl+N"}, "新規にファイルを作成", "新規ファイル", "新規", ":/toolbar/new.svg"},
     {ID_FILE_OPEN, "開く(&O)...", {"Ctrl+O"}, "既存のファイルを開く", "開く", "開く", ":/toolbar/open.svg"},
     {ID_FILE_SAVE, nullptr, {"Ctrl+S"}, nullptr, nullptr, nullptr, nullptr},
@@ -71,6 +76,14 @@ inline constexpr std::array<CommandDef, 22> kCommands = {{
      ":/toolbar/revert.svg"},
     {ID_ANIM_RECORD, "録画開始(&M)...", {"Ctrl+Shift+R"}, "アニメーションをファイルに録画する 開始/停止",
      "録画開始/録画停止", "録画", ":/toolbar/record.svg"},
+    {ID_ANIM_BACK, "1つ戻る(&B)", {"Alt+Left"}, "アニメーションを1つ前の変化に戻し、一時停止する", "1つ戻る",
+     "1つ戻る", ":/toolbar/back.svg"},
+    {ID_ANIM_FORWARD, "1つ進む(&F)", {"Alt+Right"}, "履歴の次の変化を表示する", "1つ進む", "1つ進む",
+     ":/toolbar/forward.svg"},
+    {ID_ANIM_HISTORY_SAVE, "履歴を保存(&H)...", {}, "アニメーションの履歴をファイルに保存する", "履歴の保存", nullptr,
+     nullptr},
+    {ID_ANIM_HISTORY_OPEN, "履歴を開く(&O)...", {}, "保存した履歴を開き、その最後の時点から続ける", "履歴を開く", nullptr,
+     nullptr},
     {ID_VIEW_ANIM_BAR, "アニメーション ツール バー(&A)", {}, "アニメーション ツール バーの 表示/非表示",
      "アニメーション ツール バーの表示切り替え", nullptr, nullptr},
 }};
@@ -80,6 +93,17 @@ inline constexpr const char* kRecordStopText = "録画停止(&M)";
 inline constexpr const char* kPausedStatus = "一時停止中";
 inline constexpr const char* kRecordingStatus = "録画中 %1 フレーム %2 秒";
 inline constexpr const char* kRecordingLimits = "録画が速度を制限しています";
+// The history: the moment shown (drift time m:ss, its change and the last), going on from a
+// past moment, and the file dialogs.
+inline constexpr const char* kHistoryMoment = "履歴 %1（変化 %2 / %3）";
+inline constexpr const char* kHistoryDropped = "表示中の時点から続けるため、これより後の履歴を破棄しました";
+inline constexpr const char* kHistoryTimelineTip = "履歴のタイムライン（ドラッグで過去の時点を表示）";
+inline constexpr const char* kHistoryFilter = "Fantaro 履歴 (*%1)";
+inline constexpr const char* kHistorySaveTitle = "履歴の保存";
+inline constexpr const char* kHistoryOpenTitle = "履歴を開く";
+inline constexpr const char* kHistorySaveFailed = "%1 に履歴を保存できませんでした。\n%2";
+inline constexpr const char* kHistoryOpenFailed = "%1 を履歴として開けませんでした。\n%2";
+inline constexpr const char* kHistorySaved = "%1 に履歴を保存しました";
 
 [[nodiscard]] constexpr const CommandDef* FindCommand(unsigned id) {
     for (const CommandDef& command : kCommands) {
@@ -92,7 +116,7 @@ inline constexpr const char* kRecordingLimits = "録画が速度を制限して�
 // last item are only the array's padding (a pop-up never ends in a separator).
 struct MenuPopup {
     const char* text;
-    std::array<unsigned, 8> items;
+    std::array<unsigned, 14> items;
     [[nodiscard]] constexpr int Count() const {
         int count = 0;
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
@@ -105,15 +129,18 @@ inline constexpr std::array<MenuPopup, 4> kMenu = {{
     {"ファイル(&F)", {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_APP_EXIT}},
     {"表示(&V)", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ANIM_BAR}},
     {"アニメーション(&A)",
-     {ID_ANIM_EXPORT, ID_ANIM_COPY, 0, ID_ANIM_PAUSE, ID_ANIM_STEP, ID_ANIM_REVERT, 0, ID_ANIM_RECORD}},
+     {ID_ANIM_EXPORT, ID_ANIM_COPY, 0, ID_ANIM_PAUSE, ID_ANIM_STEP, ID_ANIM_REVERT, 0, ID_ANIM_BACK, ID_ANIM_FORWARD, 0,
+      ID_ANIM_RECORD, 0, ID_ANIM_HISTORY_SAVE, ID_ANIM_HISTORY_OPEN}},
     {"ヘルプ(&H)", {ID_HELP_CONTENTS, 0, ID_REGISTRY_DELETE, 0, ID_APP_ABOUT}},
 }};
 
 // The toolbar, left to right; id 0 is a separator.
 inline constexpr std::array<unsigned, 4> kToolbar = {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_APP_ABOUT};
 // The animation toolbar, a second one of its own.
+// The history's buttons and its timeline follow the record button.
 inline constexpr std::array<unsigned, 8> kAnimationToolbar = {ID_ANIM_EXPORT, ID_ANIM_COPY, 0, ID_ANIM_PAUSE,
                                                               ID_ANIM_STEP,   ID_ANIM_REVERT, 0, ID_ANIM_RECORD};
+inline constexpr std::array<unsigned, 2> kHistoryToolbar = {ID_ANIM_BACK, ID_ANIM_FORWARD};
 // Commands that need a picture; disabled while there is none.
 inline constexpr std::array<unsigned, 5> kNeedPicture = {ID_ANIM_EXPORT, ID_ANIM_COPY, ID_ANIM_STEP, ID_ANIM_REVERT,
                                                          ID_ANIM_RECORD};

@@ -27,6 +27,7 @@
 #include "canvas/FantaroView.h"
 #include "frame/Commands.h"
 #include "frame/DriftControls.h"
+#include "frame/HistoryControls.h"
 #include "panel/SliderView.h"
 #include "panel/qt/SliderForm.h"
 #include "platform/DocTemplate.h"
@@ -48,6 +49,9 @@ CMainFrame::CMainFrame(CFantaroDoc& document, CCmdTarget& app) : m_document(docu
     CreateToolBar();
     CreateStatusBar();
     m_drift = std::make_unique<CDriftControls>(*this, m_document, *m_canvasView, m_actions, *m_driftPane);
+    m_history = std::make_unique<CHistoryControls>(*this, m_document, *m_canvasView, m_actions, *m_animationBar,
+                                                   *m_statusBar);
+    m_history->onChanged = [this] { m_drift->UpdateCommands(); };
     // Space pauses, except on a focused button, which it presses.
     for (QAbstractButton* button : m_sliderForm->findChildren<QAbstractButton*>()) button->installEventFilter(m_drift.get());
     setAcceptDrops(true);
@@ -60,6 +64,7 @@ CMainFrame::~CMainFrame() {
     m_document.onTitleChanged = nullptr;
     m_canvasView->onLoaded = nullptr;
     m_canvasView->onFailed = nullptr;
+    m_history.reset();
     m_drift.reset();
     // The pane widgets go first: the canvas's host tells its view that the window is gone.
     delete m_splitter;
@@ -298,7 +303,7 @@ bool CMainFrame::OnCmdMsg(unsigned id) {
         case ID_EDIT_PASTE:
             return true;  // nothing to edit: the keys do nothing
         default:
-            return m_drift->OnCommand(id);
+            return m_drift->OnCommand(id) || m_history->OnCommand(id);
     }
 }
 

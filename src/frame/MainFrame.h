@@ -26,6 +26,7 @@ class CSliderView;
 class CView;
 class CViewHost;
 class CDriftControls;
+class CHistoryControls;
 
 // The main window: menu, accelerators, a dockable toolbar, a status bar, and a splitter with
 // the control panel (250 pixels) on the left and the canvas on the right. It owns both views
@@ -53,6 +54,8 @@ public:
     [[nodiscard]] QToolBar* AnimationToolBar() const { return m_animationBar; }
     // The animation menu's commands, their questions and the recording.
     [[nodiscard]] CDriftControls& Drift() const { return *m_drift; }
+    // The history: its commands, the timeline and what it keeps.
+    [[nodiscard]] CHistoryControls& HistoryBar() const { return *m_history; }
     // The status-bar pane that shows the pause and the recording; hidden while neither is on.
     [[nodiscard]] QLabel* DriftPane() const { return m_driftPane; }
     [[nodiscard]] QStatusBar* StatusBar() const { return m_statusBar; }
@@ -99,6 +102,8 @@ private:
     std::array<QLabel*, 3> m_indicators{};
     // After the canvas, so that it ends first: it finishes a recording from the canvas.
     std::unique_ptr<CDriftControls> m_drift;
+    // After the recording's controls: it wraps the canvas's calls they set, and goes first.
+    std::unique_ptr<CHistoryControls> m_history;
 };
 
 }  // namespace fantaro

@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "frame/HistoryControls.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSlider>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+
+#include "canvas/FantaroDoc.h"
+#include "canvas/FantaroView.h"
+#include "canvas/History.h"
+#include "canvas/HistoryFile.h"
+#include "frame/Commands.h"
+
+namespace fantaro {
+
+namespace {
+
+constexpr int kTimelineWidth = 240;
+constexpr int kDroppedNoteMs = 6000;
+
+QString Shown(const std::string& path) { return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path))); }
+
+std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString HistoryFilter() { return QString::fromUtf8(kHistoryFilter).arg(QString::fromLatin1(kHistoryExtension)); }
+
+// m:ss of drift.
+QString DriftTime(long long ms) {
+    const long long seconds = std::max(0LL, ms) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+int ClampInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+
+}  // namespace
+
+CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFantaroView& canvas,
+                                   const std::map<unsigned, QAction*>& actions, QToolBar& bar, QStatusBar& status)
+    : m_window(window),
+      m_document(document),
+      m_canvas(canvas),
+      m_actions(actions),
+      m_status(status),
+      m_history(std::make_unique<History>()) {
+    QWidget* parent = &m_window;
+    askSavePath = [parent](const std::string& proposed) -> std::optional<std::string> {
+        QFileDialog dialog(parent, QString::fromUtf8(kHistorySaveTitle));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(HistoryFilter());
+        dialog.setDefaultSuffix(QString::fromLatin1(kHistoryExtension + 1));
+        dialog.selectFile(Shown(proposed));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        return Encoded(dialog.selectedFiles().constFirst());
+    };
+    askOpenPath = [parent]() -> std::optional<std::string> {
+        const QString path =
+            QFileDialog::getOpenFileName(parent, QString::fromUtf8(kHistoryOpenTitle), QString(), HistoryFilter());
+        if (path.isEmpty()) return std::nullopt;
+        return Encoded(path);
+    };
+    reportProblem = [parent](const QString& text) { QMessageBox::warning(parent, QStringLiteral("Fantaro"), text); };
+
+    // The buttons and the timeline after the record button, on the same bar.
+    bar.addSeparator();
+    for (const unsigned id : kHistoryToolbar) {
+        QAction* action = m_actions.at(id);
+        bar.addAction(action);
+        const CommandDef* command = FindCommand(id);
+        if (auto* button = qobject_cast<QToolButton*>(bar.widgetForAction(action));
+            button != nullptr && command != nullptr && command->icon != nullptr) {
+            const QIcon icon(QString::fromUtf8(command->icon));
+            button->setIcon(icon);
+            connect(action, &QAction::changed, button, [button, icon] { button->setIcon(icon); });
+        }
+    }
+    m_timeline = new QSlider(Qt::Horizontal, &bar);
+    m_timeline->setObjectName(QStringLiteral("timeline"));
+    m_timeline->setMinimumWidth(kTimelineWidth);
+    m_timeline->setToolTip(QString::fromUtf8(kHistoryTimelineTip));
+    m_timeline->setStatusTip(QString::fromUtf8(kHistoryTimelineTip));
+    // The keys stay with the panel's sliders and the window's commands.
+    m_timeline->setFocusPolicy(Qt::NoFocus);
+    m_timeline->setTracking(true);
+    bar.addWidget(m_timeline);
+
+    connect(m_timeline, &QSlider::sliderPressed, this, [this] {
+        m_canvas.Settle();
+        if (!m_canvas.IsPaused()) {
+            m_canvas.Pause();
+            if (onChanged) onChanged();
+        }
+    });
+    connect(m_timeline, &QSlider::sliderMoved, this, [this](int value) {
+        m_canvas.ShowPreview(m_history->Preview(value));
+        ShowMomentText(value);
+    });
+    connect(m_timeline, &QSlider::sliderReleased, this, [this] { Show(m_timeline->value()); });
+    // A click on the groove or a wheel turn: no drag, so the exact picture at once.
+    connect(m_timeline, &QSlider::valueChanged, this, [this](int value) {
+        if (m_settingTimeline || m_timeline->isSliderDown()) return;
+        Show(value);
+    });
+
+    m_previousTicked = m_canvas.onTicked;
+    m_canvas.onTicked = [this] {
+        if (m_previousTicked) m_previousTicked();
+        OnTicked();
+    };
+    m_canvas.onEvent = [this, previous = m_canvas.onEvent](const CanvasEvent& event) {
+        if (previous) previous(event);
+        using Kind = CanvasEvent::Kind;
+        if (event.kind == Kind::Restore) return;
+        if (m_shown >= 0) {
+            // Going on from a past moment: what came after it is gone, as in an undo stack.
+            const bool replaces = event.kind == Kind::Load || event.kind == Kind::Clear;
+            m_history->Truncate(m_shown);
+            m_shown = -1;
+            if (!replaces) m_status.showMessage(QString::fromUtf8(kHistoryDropped), kDroppedNoteMs);
+        }
+        static const cv::Mat kNone;
+        m_history->Record(event, History::Canvas{m_canvas.HasImage() ? m_canvas.Picture() : kNone,
+                                                 m_canvas.Random().State(), m_canvas.Params(), m_canvas.Elapsed(),
+                                                 m_canvas.m_penColor});
+        OnEvent();
+    };
+    UpdateCommands();
+    UpdateTimeline();
+}
+
+CHistoryControls::~CHistoryControls() {
+    m_canvas.onEvent = nullptr;
+    m_canvas.onTicked = m_previousTicked;
+}
+
+bool CHistoryControls::OnCommand(unsigned id) {
+    switch (id) {
+        case ID_ANIM_BACK: Back(); return true;
+        case ID_ANIM_FORWARD: Forward(); return true;
+        case ID_ANIM_HISTORY_SAVE: Save(); return true;
+        case ID_ANIM_HISTORY_OPEN: Open(); return true;
+        default: return false;
+    }
+}
+
+std::optional<long long> CHistoryControls::ShownChange() const {
+    if (m_shown < 0) return std::nullopt;
+    return m_shown;
+}
+
+void CHistoryControls::OnTicked() {
+    if (m_shown < 0 && !m_history->Empty()) m_history->SetTail(m_canvas.Params(), m_canvas.Elapsed());
+}
+
+void CHistoryControls::OnEvent() {
+    UpdateTimeline();
+    UpdateCommands();
+}
+
+void CHistoryControls::UpdateCommands() {
+    const bool kept = !m_history->Empty();
+    const long long at = m_shown >= 0 ? m_shown : (kept ? m_history->LastChange() : 0);
+    m_actions.at(ID_ANIM_BACK)->setEnabled(kept && at > m_history->FirstChange());
+    m_actions.at(ID_ANIM_FORWARD)->setEnabled(kept && m_shown >= 0);
+    m_actions.at(ID_ANIM_HISTORY_SAVE)->setEnabled(kept);
+    m_actions.at(ID_ANIM_HISTORY_OPEN)->setEnabled(m_history->Enabled());
+}
+
+void CHistoryControls::UpdateTimeline() {
+    const bool kept = !m_history->Empty();
+    m_settingTimeline = true;
+    if (kept) {
+        const int first = ClampInt(m_history->FirstChange());
+        const int last = ClampInt(m_history->LastChange());
+        if (m_timeline->minimum() != first || m_timeline->maximum() != last) m_timeline->setRange(first, last);
+        if (!m_timeline->isSliderDown()) m_timeline->setValue(ClampInt(m_shown >= 0 ? m_shown : last));
+    } else {
+        m_timeline->setRange(0, 0);
+    }
+    m_timeline->setEnabled(kept && m_history->LastChange() > m_history->FirstChange());
+    m_settingTimeline = false;
+}
+
+void CHistoryControls::ShowMomentText(long long change) {
+    m_status.showMessage(QString::fromUtf8(kHistoryMoment)
+                             .arg(DriftTime(m_history->DriftMs(change)))
+                             .arg(change)
+                             .arg(m_history->LastChange()));
+}
+
+void CHistoryControls::Restore(const HistoryMoment& moment) {
+    m_canvas.Apply(CanvasEvent::MakeRestore(moment.picture, moment.random, moment.penColor));
+    m_canvas.SetElapsed(moment.elapsed);
+}
+
+bool CHistoryControls::Show(long long change) {
+    // What is in flight takes effect first, so that it is kept before the moment is chosen.
+    m_canvas.Settle();
+    if (m_history->Empty() || change < m_history->FirstChange() || change > m_history->LastChange()) {
+        m_canvas.ClearPreview();
+        UpdateTimeline();
+        return false;
+    }
+    const bool newest = change == m_history->LastChange();
+    if (newest && m_shown < 0) {
+        // Already there: only the preview goes.
+        m_canvas.ClearPreview();
+    } else {
+        HistoryMoment moment;
+        if (!m_history->Rebuild(change, moment)) {
+            m_canvas.ClearPreview();
+            return false;
+        }
+        Restore(moment);
+        m_shown = newest ? -1 : change;
+    }
+    if (!m_canvas.IsPaused()) {
+        m_canvas.Pause();
+        if (onChanged) onChanged();
+    }
+    ShowMomentText(change);
+    UpdateTimeline();
+    UpdateCommands();
+    return true;
+}
+
+void CHistoryControls::Back() {
+    m_canvas.Settle();
+    if (m_history->Empty()) return;
+    const long long at = m_shown >= 0 ? m_shown : m_history->LastChange();
+    if (at <= m_history->FirstChange()) return;
+    Show(at - 1);
+}
+
+void CHistoryControls::Forward() {
+    if (m_shown < 0) return;
+    Show(m_shown + 1);
+}
+
+void CHistoryControls::Save() {
+    m_canvas.Settle();
+    if (m_history->Empty()) return;
+    std::filesystem::path proposed(m_document.m_strImagePath.empty() ? std::string("fantaro")
+                                                                     : m_document.m_strImagePath);
+    proposed.replace_extension(kHistoryExtension);
+    const std::optional<std::string> path = askSavePath(proposed.string());
+    if (!path) return;
+    // Saved as shown: a past moment keeps the later history in the file too.
+    const std::string problem = m_history->Save(*path);
+    if (!problem.empty()) {
+        reportProblem(QString::fromUtf8(kHistorySaveFailed).arg(Shown(*path), QString::fromStdString(problem)));
+        return;
+    }
+    m_status.showMessage(QString::fromUtf8(kHistorySaved).arg(Shown(*path)), kDroppedNoteMs);
+}
+
+void CHistoryControls::Open() {
+    const std::optional<std::string> path = askOpenPath();
+    if (!path) return;
+    m_canvas.Settle();
+    auto loaded = std::make_unique<History>();
+    const std::string problem = loaded->Load(*path);
+    HistoryMoment moment;
+    if (!problem.empty() || loaded->Empty() || !loaded->Rebuild(loaded->LastChange(), moment)) {
+        reportProblem(QString::fromUtf8(kHistoryOpenFailed)
+                          .arg(Shown(*path), QString::fromStdString(problem.empty() ? std::string() : problem)));
+        return;
+    }
+    m_history = std::move(loaded);
+    m_shown = -1;
+    Restore(moment);
+    UpdateTimeline();
+    if (onChanged) onChanged();
+    UpdateCommands();
+    ShowMomentText(m_history->LastChange());
+}
+
+}  // namespace fantaro
