@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and runs every test four ways: the release build (build), the whole suite
 # again under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), the tests with
-# threads under ThreadSanitizer (build-tsan: the canvas's pass thread and the recording queue,
-# only their two test programs built), and the libFuzzer targets over their seed corpus plus a
-# bounded fuzz (build-fuzz, clang). Widget tests use Qt's offscreen platform.
+# threads under ThreadSanitizer (build-tsan: the canvas's pass thread, the history's packing
+# worker and the recording queue, only their two test programs built), and the libFuzzer targets
+# over their seed corpus plus a bounded fuzz (build-fuzz, clang). Widget tests use Qt's offscreen platform.
 # FANTARO_FUZZ_SECONDS sets the fuzzing time per target (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +34,7 @@ cmake -S . -B build-tsan "${checked_flags[@]}" -DFANTARO_TSAN=ON \
 cmake --build build-tsan -j"$jobs" --target fantaro_core_tests fantaro_record_tests
 suppressions="$(pwd)/tests/tsan.supp"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions" \
-  ctest --output-on-failure --no-tests=error -j"$jobs" -R '^(CanvasThread|CanvasFailure|RecordQueue)\.')
+  ctest --output-on-failure --no-tests=error -j"$jobs" -R '^(CanvasThread|CanvasFailure|RecordQueue|History|HistoryFile)\.')
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFANTARO_FUZZ=ON \
   -DFANTARO_BUILD_TESTS=OFF -DFANTARO_BUILD_BENCH=OFF -DFANTARO_BUILD_GUI=OFF \

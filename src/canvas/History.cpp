@@ -95,6 +95,7 @@ void History::Clear() {
     m_momentSteps.clear();
     m_checkpoints.clear();
     m_firstChange = 0;
+    m_stepBase = 0;
     m_costSince = 0;
     m_driftMs = 0;
     m_drawing = false;
@@ -254,6 +255,7 @@ void History::DropOldest() {
     for (std::size_t& s : m_momentSteps) s -= dropped;
     for (const auto& checkpoint : m_checkpoints) checkpoint->step -= dropped;
     m_firstChange = first.change;
+    m_stepBase += dropped;
     first.costBefore = 0;
     ++m_generation;
 }
@@ -335,13 +337,8 @@ cv::Mat History::Preview(long long change) const {
 }
 
 void History::Truncate(long long change) {
-    if (Empty() || change < FirstChange() || change >= LastChange()) {
-        if (!Empty() && change == LastChange()) {
-            // Only a press or release may follow: drop them too.
-            m_steps.resize(MomentStep(change));
-        }
-        return;
-    }
+    // After the last change only a press or release may follow, and they are the present.
+    if (Empty() || change < FirstChange() || change >= LastChange()) return;
     const std::size_t until = MomentStep(change);
     while (m_checkpoints.back()->change > change) m_checkpoints.pop_back();
     m_steps.resize(until);

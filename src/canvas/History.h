@@ -119,10 +119,15 @@ public:
     [[nodiscard]] std::string Save(const std::string& path) const;
     [[nodiscard]] std::string Load(const std::string& path);
     // For an incremental writer (a journal): appends the records not yet written through this
-    // cursor (start it at 0 after the writer's header), compressing what has not been yet.
-    // A history that dropped or truncated what the cursor had passed rewinds nothing: start a
-    // new file then (Generation() changes).
-    [[nodiscard]] std::string AppendTo(HistoryWriter& writer, std::size_t& cursor) const;
+    // cursor (a fresh one after the writer's header), packing checkpoints not packed yet, then
+    // a tail. A checkpoint thinned away after it was written stays in the file, harmless; after
+    // a drop of the oldest moments, a truncation or a new load (Generation() changes) start a
+    // new file with a fresh cursor.
+    struct Cursor {
+        std::size_t steps = 0;            // steps written, counted since the load
+        long long checkpointChange = -1;  // the last checkpoint written
+    };
+    [[nodiscard]] std::string AppendTo(HistoryWriter& writer, Cursor& cursor) const;
     [[nodiscard]] unsigned long long Generation() const { return m_generation; }
 
     struct Step;
@@ -145,6 +150,7 @@ private:
     std::vector<std::size_t> m_momentSteps;  // steps run by each kept moment, from FirstChange
     std::vector<std::shared_ptr<Checkpoint>> m_checkpoints;
     long long m_firstChange = 0;
+    std::size_t m_stepBase = 0;  // steps dropped with the oldest moments
     double m_costSince = 0;  // replay cost since the last checkpoint
     long long m_driftMs = 0;
     bool m_drawing = false;

@@ -195,38 +195,28 @@ std::string HistoryWriter::Append(std::uint8_t type, const std::vector<unsigned 
     return problem;
 }
 
-std::string History::AppendTo(HistoryWriter& writer, std::size_t& cursor) const {
-    // The cursor counts records: checkpoints and steps in their order, then the tail each time.
-    std::size_t index = 0;
+std::string History::AppendTo(HistoryWriter& writer, Cursor& cursor) const {
+    // Steps are counted since the load, so that dropping the oldest moves no cursor.
+    const std::size_t from = cursor.steps > m_stepBase ? cursor.steps - m_stepBase : 0;
     std::size_t next = 0;  // the next checkpoint
-    const auto put = [&](std::uint8_t type, const std::vector<unsigned char>& payload) -> std::string {
-        if (index++ < cursor) return {};
-        ++cursor;
-        return writer.Append(type, payload);
-    };
-    for (std::size_t s = 0; s <= m_steps.size(); ++s) {
-        while (next < m_checkpoints.size() && m_checkpoints[next]->step == s) {
-            const Checkpoint& k = *m_checkpoints[next++];
-            if (index < cursor) {
-                ++index;
-                continue;
-            }
-            Compress(m_checkpoints[next - 1]);
+    for (std::size_t s = from; s <= m_steps.size(); ++s) {
+        for (; next < m_checkpoints.size() && m_checkpoints[next]->step <= s; ++next) {
+            const auto& k = m_checkpoints[next];
+            if (k->step < s || k->change <= cursor.checkpointChange) continue;
+            Compress(k);
             std::vector<unsigned char> packed;
             {
-                std::lock_guard<std::mutex> lock(k.mutex);
-                packed = k.packed;
+                std::lock_guard<std::mutex> lock(k->mutex);
+                packed = k->packed;
             }
-            if (const std::string problem = put(kCheckpoint, CheckpointPayload(k, packed)); !problem.empty()) {
+            if (const std::string problem = writer.Append(kCheckpoint, CheckpointPayload(*k, packed)); !problem.empty()) {
                 return problem;
             }
+            cursor.checkpointChange = k->change;
         }
         if (s == m_steps.size()) break;
-        if (index < cursor) {
-            ++index;
-            continue;
-        }
-        if (const std::string problem = put(kStep, StepPayload(m_steps[s])); !problem.empty()) return problem;
+        if (const std::string problem = writer.Append(kStep, StepPayload(m_steps[s])); !problem.empty()) return problem;
+        cursor.steps = m_stepBase + s + 1;
     }
     Put tail;
     tail.Params(m_tailParams);
@@ -236,13 +226,14 @@ std::string History::AppendTo(HistoryWriter& writer, std::size_t& cursor) const 
 
 std::string History::Save(const std::string& path) const {
     if (Empty()) return "there is no history to write";
+    Flush();  // rather than pack again what the worker is packing
     ReplaceFile file(path, "history");
     bool noUnnamed = false;
     std::string problem = file.OpenUnnamed(noUnnamed);
     if (!file.IsOpen() && problem.empty()) problem = file.OpenNamed();
     if (!problem.empty()) return problem;
     HistoryWriter writer([&file](const void* data, std::size_t size) { return file.Write(data, size); });
-    std::size_t cursor = 0;
+    Cursor cursor;
     problem = writer.Header();
     if (problem.empty()) problem = AppendTo(writer, cursor);
     if (problem.empty()) problem = file.Commit();

@@ -103,27 +103,30 @@ long long FramesInRun(const RenderArgs& args, const RecordArgs& record) {
 std::string CheckDistinctFiles(const RenderArgs& args, const RecordArgs& record) {
     // Files by number: INPUT, OUTPUT, the recording, then the frames. A run may have a million
     // frames, so each is kept as a hash of its key; equal hashes are compared by their keys.
-    enum : long long { kInput = -3, kOutput = -2, kRecord = -1 };
+    enum : long long { kInput = -4, kOutput = -3, kHistory = -2, kRecord = -1 };
     const long long frames = FramesInRun(args, record);
     const auto name = [&](long long file) {
         if (file == kInput) return args.input;
         if (file == kOutput) return args.output;
+        if (file == kHistory) return args.history;
         if (file == kRecord) return record.record;
         return FrameName(record.frames, static_cast<int>(file));
     };
     const auto label = [&](long long file) {
         if (file == kInput) return "INPUT " + Quoted(args.input);
         if (file == kOutput) return "OUTPUT " + Quoted(args.output);
+        if (file == kHistory) return "--history " + Quoted(args.history);
         if (file == kRecord) return "--record " + Quoted(record.record);
         return "--frames " + Quoted(record.frames) + " frame " + std::to_string(file) + " " + Quoted(name(file));
     };
     FileKeys keys;
     std::unordered_multimap<std::size_t, long long> seen;  // hash of the key -> file
-    seen.reserve(static_cast<std::size_t>(frames) + 3);
+    seen.reserve(static_cast<std::size_t>(frames) + 4);
     // In order, so the clash reported is the first a reader meets, and a run whose INPUT is its
     // OUTPUT is refused before any frame name is made.
     for (long long file = kInput; file < frames; ++file) {
         if (file == kRecord && record.record.empty()) continue;
+        if (file == kHistory && args.history.empty()) continue;
         const std::string key = keys.Of(name(file));
         const std::size_t hash = std::hash<std::string>{}(key);
         const auto [first, last] = seen.equal_range(hash);

@@ -11,7 +11,7 @@ namespace fantaro {
 // per pass, stroke and filter after it. 0 without --frames.
 [[nodiscard]] long long FramesInRun(const RenderArgs& args, const RecordArgs& record);
 
-// Why the run would write over its INPUT or write one file twice: OUTPUT, the record file and
+// Why the run would write over its INPUT or write one file twice: OUTPUT, the history, the record file and
 // every frame name of the run, each compared with INPUT and with the others as files (device
 // and inode where they exist, through links, ./ and ..). A message, empty when all differ.
 [[nodiscard]] std::string CheckDistinctFiles(const RenderArgs& args, const RecordArgs& record);

@@ -16,6 +16,8 @@
 
 #include "canvas/FantaroDoc.h"
 #include "canvas/FantaroView.h"
+#include "canvas/History.h"
+#include "canvas/HistoryFile.h"
 #include "cli/DistinctFiles.h"
 #include "cli/HeadlessWnd.h"
 #include "cli/OutputFile.h"
@@ -88,6 +90,22 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
         return Fail(kExitUsage, clash);
     }
 
+    const bool fromHistory = IsHistoryFile(args.input);
+    if (args.at >= 0 && !fromHistory) {
+        return Fail(kExitUsage, "--at needs a history file as INPUT, and " + Quoted(args.input) + " is not one");
+    }
+    if (fromHistory && record.seeded) {
+        return Fail(kExitUsage, "--seed does not go with a history INPUT, which holds its generator's state");
+    }
+    HistoryConfig config = DefaultHistoryConfig();
+    if (!args.history.empty()) {
+        std::string problem;
+        config.budgetBytes = HistoryBudget(&problem);
+        if (!problem.empty()) std::cerr << "fantaro-render: " << problem << std::endl;
+        if (config.budgetBytes == 0) {
+            return Fail(kExitUsage, "--history: the history is off (" + std::string(kHistoryBytesVariable) + "=0)");
+        }
+    }
     // The canvas as the window has it: a document with the view attached, opened the way the
     // framework opens a file, the parameters at the panel's start values.
     if (record.seeded) ProcessRandom().SetState(record.seed);
@@ -98,7 +116,30 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
     doc.AddView(&view);
     SetStartParameters(view);
     OverridePixelBudget(args.maxPixels);
-    {
+    History history(config);  // after the view: it lets go of the view's onEvent as it goes
+    if (fromHistory) {
+        // The run goes on from a kept moment, as if it had never stopped; a history it writes
+        // keeps what came before that moment and forgets what came after.
+        if (const std::string problem = history.Load(args.input); !problem.empty()) {
+            return Fail(kExitInput, Quoted(args.input) + ": " + problem);
+        }
+        const long long at = args.at >= 0 ? args.at : history.LastChange();
+        if (at < history.FirstChange() || at > history.LastChange()) {
+            return Fail(kExitUsage, "--at " + std::to_string(at) + ": " + Quoted(args.input) + " keeps changes " +
+                                        std::to_string(history.FirstChange()) + " to " +
+                                        std::to_string(history.LastChange()));
+        }
+        HistoryMoment moment;
+        (void)history.Rebuild(at, moment);
+        history.Truncate(at);
+        view.Apply(CanvasEvent::MakePicture(CanvasEvent::Kind::Load, std::move(moment.picture)));
+        ProcessRandom().SetState(moment.random);
+        view.SetParams(moment.params);
+        view.SetElapsed(moment.elapsed);
+        view.m_penColor = moment.penColor;
+        if (!args.history.empty()) history.Attach(view);
+    } else {
+        if (!args.history.empty()) history.Attach(view);
         QuietStderr quiet;
         doc.OnOpenDocument(args.input);
     }
@@ -152,6 +193,12 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
     }
     if (const std::string problem = output.Commit(view.Picture()); !problem.empty()) {
         return Fail(kExitOutput, problem);
+    }
+    if (!args.history.empty()) {
+        history.SetTail(view.Params(), view.Elapsed());
+        if (const std::string problem = history.Save(args.history); !problem.empty()) {
+            return Fail(kExitOutput, "--history " + Quoted(args.history) + ": " + problem);
+        }
     }
     return kExitDone;
 }

@@ -146,11 +146,14 @@ long long WorstTicks(const RenderStep& step, int interval) {
     return static_cast<long long>(step.value) * IntervalTicks(interval);
 }
 
+// The options that set something for the whole run rather than make a step.
+bool IsSetting(const std::string& arg) { return arg == "--max-pixels" || arg == "--history" || arg == "--at"; }
+
 // --help anywhere outside an option's value, even after a mistake.
 bool AsksForHelp(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--help") return true;
-        if (FindOption(args[i]) || args[i] == "--max-pixels") ++i;
+        if (FindOption(args[i]) || IsSetting(args[i])) ++i;
     }
     return false;
 }
@@ -179,7 +182,7 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
             continue;
         }
         const std::optional<FoundOption> option = FindOption(arg);
-        if (!option && arg != "--max-pixels") {
+        if (!option && !IsSetting(arg)) {
             result.error = "unknown option " + Quoted(arg);
             return result;
         }
@@ -188,6 +191,22 @@ ParseResult ParseRenderArgs(const std::vector<std::string>& args) {
             return result;
         }
         const std::string& value = args[++i];
+        if (arg == "--history") {
+            if (value.empty()) {
+                result.error = "--history needs a file name";
+                return result;
+            }
+            result.args.history = value;
+            continue;
+        }
+        if (arg == "--at") {
+            const std::optional<long long> n = ParseWhole(value);
+            if (!n) result.error = Prefix(arg, value) + "not a whole number";
+            else if (*n < 0) result.error = Prefix(arg, value) + "a change number is 0 or more";
+            if (!result.error.empty()) return result;
+            result.args.at = *n;
+            continue;
+        }
         if (!option) {  // --max-pixels: a setting for the whole run, not a step
             const std::optional<long long> n = ParseWhole(value);
             if (!n) result.error = Prefix(arg, value) + "not a whole number";
@@ -265,6 +284,7 @@ const std::string& RenderUsage() {
             "Usage: fantaro-render INPUT OUTPUT [STEP ...]\n"
             "Opens INPUT as the canvas does, applies the steps from left to right and writes\n"
             "the picture to OUTPUT, whose extension picks the format (.png, .bmp, .jpg, ...).\n"
+            "INPUT may be a history file (.fnth): the run then goes on from its last moment.\n"
             "\n"
             "Steps:\n";
         for (const SliderDef& s : kSliders) {
@@ -282,6 +302,10 @@ const std::string& RenderUsage() {
         text += line("--max-pixels N", "refuse a picture of more than N pixels (default the");
         text += line("", "smaller of 2^28 and a quarter of memory, or");
         text += line("", "FANTARO_MAX_PIXELS when set)");
+        text += line("--history FILE", "also write the run's history to FILE (.fnth)");
+        text += line("--at N", "with a history INPUT: start after its change N");
+        text += line("", "(0 is the picture as loaded; each pass, stroke");
+        text += line("", "segment, filter, contrast change and revert is one)");
         text += line("--help", "show this text");
         text +=
             "\n"

@@ -35,6 +35,8 @@ struct RenderArgs {
     std::string output;
     std::vector<RenderStep> steps;
     long long maxPixels = 0;  // --max-pixels; 0 leaves the budget to the environment's default
+    std::string history;      // --history FILE: the run's history, written at the end
+    long long at = -1;        // --at N: a history INPUT starts after its change N, not at its end
 };
 
 struct ParseResult {

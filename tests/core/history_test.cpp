@@ -301,10 +301,15 @@ TEST(HistoryFile, RefusesWhatIsNotAWholeHistory) {
     ExpectRebuildsLive(torn, drift.live, 1);
 }
 
-// Records appended one by one, as a journal writes them, read back as one history.
+// Records appended one by one, as a journal writes them, read back as one history; checkpoints
+// thinned away meanwhile move nothing.
 TEST(HistoryFile, AppendedRecordsReadAsOneHistory) {
     test::TempDir dir;
-    Drift drift(WritePicture(dir, "p.png", 30, 30, 1), SmallConfig(2 * 30 * 30, std::size_t{1} << 30));
+    HistoryConfig config = SmallConfig(2 * 30 * 30, 90 * 30 * 30);
+    config.worker = false;
+    config.recentMs = 200;
+    Drift drift(WritePicture(dir, "p.png", 30, 30, 1), config);
+    const unsigned long long generation = drift.history.Generation();
     std::vector<unsigned char> journal;
     HistoryWriter writer([&journal](const void* data, std::size_t size) {
         const auto* bytes = static_cast<const unsigned char*>(data);
@@ -312,14 +317,16 @@ TEST(HistoryFile, AppendedRecordsReadAsOneHistory) {
         return std::string();
     });
     ASSERT_EQ(writer.Header(), "");
-    std::size_t cursor = 0;
+    History::Cursor cursor;
     for (unsigned round = 0; round < 4; ++round) {
         drift.Act(20u + round, 40);
         ASSERT_EQ(drift.history.AppendTo(writer, cursor), "");
     }
+    ASSERT_EQ(drift.history.Generation(), generation) << "the oldest were dropped: make the budget larger";
     History read(SmallConfig(1000, 1 << 20));
     MemorySource source(journal.data(), journal.size());
     ASSERT_EQ(ReadHistory(source, read, true), "");
+    EXPECT_GT(read.CheckpointCount(), drift.history.CheckpointCount()) << "nothing was thinned";
     EXPECT_EQ(read.LastChange(), drift.history.LastChange());
     ExpectRebuildsLive(read, drift.live, 2);
 }
