@@ -117,7 +117,8 @@ public:
     // The file: written whole through ReplaceFile (empty string on success, else the reason),
     // read whole (the reason, empty on success, and this history replaced).
     [[nodiscard]] std::string Save(const std::string& path) const;
-    [[nodiscard]] std::string Load(const std::string& path);
+    // With tornTailOk (a journal), the first torn or damaged record ends the reading cleanly.
+    [[nodiscard]] std::string Load(const std::string& path, bool tornTailOk = false);
     // For an incremental writer (a journal): appends the records not yet written through this
     // cursor (a fresh one after the writer's header), packing checkpoints not packed yet, then
     // a tail. A checkpoint thinned away after it was written stays in the file, harmless; after

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/HistoryFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -241,13 +243,22 @@ std::string History::Save(const std::string& path) const {
     return problem;
 }
 
-std::string History::Load(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return "cannot read " + Quoted(path) + ": " + std::strerror(errno);
+std::string History::Load(const std::string& path, bool tornTailOk) {
+    // Non-blocking, so that a FIFO is refused instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return "cannot read " + Quoted(path) + ": " + std::strerror(errno);
     struct stat st {};
-    if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return Quoted(path) + " is not a regular file";
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Quoted(path) + " is not a regular file";
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fdopen(fd, "rb"), &std::fclose);
+    if (!file) {
+        ::close(fd);
+        return "cannot read " + Quoted(path) + ": " + std::strerror(errno);
+    }
     FileSource source(file.get(), static_cast<std::size_t>(st.st_size));
-    return ReadHistory(source, *this, false);
+    return ReadHistory(source, *this, tornTailOk);
 }
 
 std::string ReadHistory(ByteSource& source, History& h, bool tornTailOk) {

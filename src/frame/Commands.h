@@ -22,6 +22,7 @@ inline constexpr unsigned ID_ANIM_BACK = 32787;
 inline constexpr unsigned ID_ANIM_FORWARD = 32788;
 inline constexpr unsigned ID_ANIM_HISTORY_SAVE = 32789;
 inline constexpr unsigned ID_ANIM_HISTORY_OPEN = 32790;
+inline constexpr unsigned ID_ANIM_RESUME_SESSION = 32791;
 
 inline constexpr const char* kFrameTitle = "Pelidor Fantaro 0.2";  // after the document's title
 inline constexpr const char* kIdleMessage = "レディ";
@@ -44,7 +45,7 @@ struct CommandDef {
     const char* toolbarLabel;         // toolbar button text; nullptr: not on the toolbar
     const char* icon;                 // toolbar icon resource
 };
-inline constexpr std::array<CommandDef, 26> kCommands = {{
+inline constexpr std::array<CommandDef, 27> kCommands = {{
     {ID_FILE_NEW, "新規作成(&N)", {"Ctrl+N"}, "新規にファイルを作成", "新規ファイル", "新規", ":/toolbar/new.svg"},
     {ID_FILE_OPEN, "開く(&O)...", {"Ctrl+O"}, "既存のファイルを開く", "開く", "開く", ":/toolbar/open.svg"},
     {ID_FILE_SAVE, nullptr, {"Ctrl+S"}, nullptr, nullptr, nullptr, nullptr},
@@ -84,6 +85,8 @@ inline constexpr std::array<CommandDef, 26> kCommands = {{
      nullptr},
     {ID_ANIM_HISTORY_OPEN, "履歴を開く(&O)...", {}, "保存した履歴を開き、その最後の時点から続ける", "履歴を開く", nullptr,
      nullptr},
+    {ID_ANIM_RESUME_SESSION, "前回の続きを開く(&L)", {}, "前回のセッションを最後に保存された時点から続ける",
+     "前回の続きを開く", nullptr, nullptr},
     {ID_VIEW_ANIM_BAR, "アニメーション ツール バー(&A)", {}, "アニメーション ツール バーの 表示/非表示",
      "アニメーション ツール バーの表示切り替え", nullptr, nullptr},
 }};
@@ -101,8 +104,12 @@ inline constexpr const char* kHistoryTimelineTip = "履歴のタイムライン�
 inline constexpr const char* kHistoryFilter = "Fantaro 履歴 (*%1)";
 inline constexpr const char* kHistorySaveTitle = "履歴の保存";
 inline constexpr const char* kHistoryOpenTitle = "履歴を開く";
-inline constexpr const char* kHistorySaveFailed = "%1 に履歴を保存できませんでした。\n%2";
-inline constexpr const char* kHistoryOpenFailed = "%1 を履歴として開けませんでした。\n%2";
+inline constexpr const char* kHistorySaveFailed = "%1 に履歴を保存できませんでした。";
+inline constexpr const char* kHistoryOpenFailed =
+    "%1 を履歴として開けませんでした。\nFantaro の履歴ファイルではないか、壊れているか、新しい版の Fantaro で書かれています。";
+inline constexpr const char* kSessionOpenFailed = "前回のセッションを開けませんでした。";
+inline constexpr const char* kSessionRestored = "前回のセッションを %1（変化 %2）から続けます";
+inline constexpr const char* kJournalFailed = "セッションを保存できなくなりました。前回の続きは開けない場合があります";
 inline constexpr const char* kHistorySaved = "%1 に履歴を保存しました";
 
 [[nodiscard]] constexpr const CommandDef* FindCommand(unsigned id) {
@@ -116,7 +123,7 @@ inline constexpr const char* kHistorySaved = "%1 に履歴を保存しました"
 // last item are only the array's padding (a pop-up never ends in a separator).
 struct MenuPopup {
     const char* text;
-    std::array<unsigned, 14> items;
+    std::array<unsigned, 15> items;
     [[nodiscard]] constexpr int Count() const {
         int count = 0;
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
@@ -130,7 +137,7 @@ inline constexpr std::array<MenuPopup, 4> kMenu = {{
     {"表示(&V)", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ANIM_BAR}},
     {"アニメーション(&A)",
      {ID_ANIM_EXPORT, ID_ANIM_COPY, 0, ID_ANIM_PAUSE, ID_ANIM_STEP, ID_ANIM_REVERT, 0, ID_ANIM_BACK, ID_ANIM_FORWARD, 0,
-      ID_ANIM_RECORD, 0, ID_ANIM_HISTORY_SAVE, ID_ANIM_HISTORY_OPEN}},
+      ID_ANIM_RECORD, 0, ID_ANIM_HISTORY_SAVE, ID_ANIM_HISTORY_OPEN, ID_ANIM_RESUME_SESSION}},
     {"ヘルプ(&H)", {ID_HELP_CONTENTS, 0, ID_REGISTRY_DELETE, 0, ID_APP_ABOUT}},
 }};
 

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSlider>
+#include <QTimer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -19,6 +20,7 @@
 #include "canvas/FantaroView.h"
 #include "canvas/History.h"
 #include "canvas/HistoryFile.h"
+#include "canvas/SessionJournal.h"
 #include "frame/Commands.h"
 
 namespace fantaro {
@@ -27,6 +29,7 @@ namespace {
 
 constexpr int kTimelineWidth = 240;
 constexpr int kDroppedNoteMs = 6000;
+constexpr int kJournalMs = 2000;  // at least this often, so a crash loses at most these seconds of drift
 
 QString Shown(const std::string& path) { return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path))); }
 
@@ -51,7 +54,8 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
       m_canvas(canvas),
       m_actions(actions),
       m_status(status),
-      m_history(std::make_unique<History>()) {
+      m_history(std::make_unique<History>()),
+      m_journal(std::make_unique<SessionJournal>(SessionJournal::DefaultFolder())) {
     QWidget* parent = &m_window;
     askSavePath = [parent](const std::string& proposed) -> std::optional<std::string> {
         QFileDialog dialog(parent, QString::fromUtf8(kHistorySaveTitle));
@@ -120,12 +124,23 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
         if (previous) previous(event);
         using Kind = CanvasEvent::Kind;
         if (event.kind == Kind::Restore) return;
+        const bool replaces = event.kind == Kind::Load || event.kind == Kind::Clear;
         if (m_shown >= 0) {
             // Going on from a past moment: what came after it is gone, as in an undo stack.
-            const bool replaces = event.kind == Kind::Load || event.kind == Kind::Clear;
             m_history->Truncate(m_shown);
             m_shown = -1;
-            if (!replaces) m_status.showMessage(QString::fromUtf8(kHistoryDropped), kDroppedNoteMs);
+            if (!replaces) {
+                m_status.showMessage(QString::fromUtf8(kHistoryDropped), kDroppedNoteMs);
+                m_journal->NewSession(true);
+            }
+        }
+        if (event.kind == Kind::Load) {
+            SyncJournal();  // the session before it, up to its end
+            m_journal->NewSession(false);
+        }
+        if (event.kind == Kind::Clear) {
+            SyncJournal();
+            m_journal->EndSession();
         }
         static const cv::Mat kNone;
         m_history->Record(event, History::Canvas{m_canvas.HasImage() ? m_canvas.Picture() : kNone,
@@ -133,11 +148,18 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
                                                  m_canvas.m_penColor});
         OnEvent();
     };
+    m_previous = m_journal->Previous();
+    auto* journalTimer = new QTimer(this);
+    connect(journalTimer, &QTimer::timeout, this, [this] { SyncJournal(); });
+    journalTimer->start(kJournalMs);
     UpdateCommands();
     UpdateTimeline();
 }
 
 CHistoryControls::~CHistoryControls() {
+    // The window closes: the session is kept up to its last moment.
+    m_canvas.Settle();
+    SyncJournal();
     m_canvas.onEvent = nullptr;
     m_canvas.onTicked = m_previousTicked;
 }
@@ -148,6 +170,7 @@ bool CHistoryControls::OnCommand(unsigned id) {
         case ID_ANIM_FORWARD: Forward(); return true;
         case ID_ANIM_HISTORY_SAVE: Save(); return true;
         case ID_ANIM_HISTORY_OPEN: Open(); return true;
+        case ID_ANIM_RESUME_SESSION: ResumeSession(); return true;
         default: return false;
     }
 }
@@ -173,6 +196,7 @@ void CHistoryControls::UpdateCommands() {
     m_actions.at(ID_ANIM_FORWARD)->setEnabled(kept && m_shown >= 0);
     m_actions.at(ID_ANIM_HISTORY_SAVE)->setEnabled(kept);
     m_actions.at(ID_ANIM_HISTORY_OPEN)->setEnabled(m_history->Enabled());
+    m_actions.at(ID_ANIM_RESUME_SESSION)->setEnabled(m_history->Enabled() && !m_previous.empty());
 }
 
 void CHistoryControls::UpdateTimeline() {
@@ -257,10 +281,34 @@ void CHistoryControls::Save() {
     // Saved as shown: a past moment keeps the later history in the file too.
     const std::string problem = m_history->Save(*path);
     if (!problem.empty()) {
-        reportProblem(QString::fromUtf8(kHistorySaveFailed).arg(Shown(*path), QString::fromStdString(problem)));
+        reportProblem(QString::fromUtf8(kHistorySaveFailed).arg(Shown(*path)));
         return;
     }
     m_status.showMessage(QString::fromUtf8(kHistorySaved).arg(Shown(*path)), kDroppedNoteMs);
+}
+
+void CHistoryControls::SyncJournal() {
+    if (m_history->Empty()) return;
+    if (m_shown >= 0) return;  // the past shown is kept already; a truncation writes anew
+    const std::string problem = m_journal->Sync(*m_history);
+    if (!problem.empty() && !m_journalTold) {
+        m_journalTold = true;
+        m_status.showMessage(QString::fromUtf8(kJournalFailed), kDroppedNoteMs);
+    }
+}
+
+bool CHistoryControls::Adopt(std::unique_ptr<History> loaded) {
+    HistoryMoment moment;
+    if (loaded->Empty() || !loaded->Rebuild(loaded->LastChange(), moment)) return false;
+    SyncJournal();  // what was on the canvas stays a session of its own
+    m_history = std::move(loaded);
+    m_shown = -1;
+    m_journal->NewSession(false);
+    Restore(moment);
+    UpdateTimeline();
+    UpdateCommands();
+    if (onChanged) onChanged();
+    return true;
 }
 
 void CHistoryControls::Open() {
@@ -268,20 +316,26 @@ void CHistoryControls::Open() {
     if (!path) return;
     m_canvas.Settle();
     auto loaded = std::make_unique<History>();
-    const std::string problem = loaded->Load(*path);
-    HistoryMoment moment;
-    if (!problem.empty() || loaded->Empty() || !loaded->Rebuild(loaded->LastChange(), moment)) {
-        reportProblem(QString::fromUtf8(kHistoryOpenFailed)
-                          .arg(Shown(*path), QString::fromStdString(problem.empty() ? std::string() : problem)));
+    if (!loaded->Load(*path).empty() || !Adopt(std::move(loaded))) {
+        reportProblem(QString::fromUtf8(kHistoryOpenFailed).arg(Shown(*path)));
         return;
     }
-    m_history = std::move(loaded);
-    m_shown = -1;
-    Restore(moment);
-    UpdateTimeline();
-    if (onChanged) onChanged();
-    UpdateCommands();
     ShowMomentText(m_history->LastChange());
+}
+
+void CHistoryControls::ResumeSession() {
+    const std::string previous = m_previous;
+    if (previous.empty()) return;
+    m_canvas.Settle();
+    auto loaded = std::make_unique<History>();
+    if (!SessionJournal::Restore(previous, *loaded).empty() || !Adopt(std::move(loaded))) {
+        reportProblem(QString::fromUtf8(kSessionOpenFailed));
+        return;
+    }
+    m_status.showMessage(QString::fromUtf8(kSessionRestored)
+                             .arg(DriftTime(m_history->DriftMs(m_history->LastChange())))
+                             .arg(m_history->LastChange()),
+                         kDroppedNoteMs);
 }
 
 }  // namespace fantaro

@@ -19,6 +19,7 @@ namespace fantaro {
 class CFantaroDoc;
 class CFantaroView;
 class History;
+class SessionJournal;
 struct HistoryMoment;
 
 // The drift's history in the window: it keeps what the canvas does, steps back and forward one
@@ -57,6 +58,10 @@ private:
     void Forward();
     void Save();
     void Open();
+    void ResumeSession();
+    // Puts an opened or restored history on the canvas at its last moment.
+    bool Adopt(std::unique_ptr<History> loaded);
+    void SyncJournal();
     void OnEvent();
     void ShowMomentText(long long change);
     void UpdateTimeline();
@@ -68,6 +73,9 @@ private:
     std::map<unsigned, QAction*> m_actions;
     QStatusBar& m_status;
     std::unique_ptr<History> m_history;
+    std::unique_ptr<SessionJournal> m_journal;
+    bool m_journalTold = false;
+    std::string m_previous;  // the newest session file of an earlier run, found at start
     QSlider* m_timeline = nullptr;
     long long m_shown = -1;   // the past change shown, -1 at the newest
     bool m_settingTimeline = false;

@@ -18,6 +18,7 @@
 #include "canvas/FantaroView.h"
 #include "frame/Commands.h"
 #include "frame/DriftControls.h"
+#include "frame/HistoryControls.h"
 #include "frame/MainFrame.h"
 #include "panel/qt/SliderForm.h"
 #include "pixels/ImageLoad.h"
@@ -245,11 +246,13 @@ TEST_F(DriftTest, AnimationToolbarShowsItsButtons) {
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->isMovable());
     EXPECT_TRUE(bar->isFloatable());
-    const std::vector<std::string> labels = {"書き出し", "コピー", "一時停止", "1回進める", "元に戻す", "録画"};
+    const std::vector<std::string> labels = {"書き出し", "コピー",   "一時停止", "1回進める",
+                                             "元に戻す", "録画",     "1つ戻る",  "1つ進む"};
     std::vector<std::string> shown;
     int previousX = -1;
     for (QAction* action : bar->actions()) {
         if (action->isSeparator()) continue;
+        if (bar->widgetForAction(action) == Frame().HistoryBar().Timeline()) continue;
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
         ASSERT_NE(button, nullptr);
         shown.push_back(button->text().toStdString());

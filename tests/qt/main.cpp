@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", homePath + "/data");
     qputenv("XDG_CONFIG_HOME", homePath + "/config");
     qputenv("XDG_CACHE_HOME", homePath + "/cache");
+    qputenv("XDG_STATE_HOME", homePath + "/state");
     qputenv("XDG_RUNTIME_DIR", homePath);
     g_defaultHandler = qInstallMessageHandler(QuietHandler);
 
