@@ -2,8 +2,17 @@
 // The drift's history in the window: one change back and forward, the timeline, exporting a
 // past moment, going on from one, and history files saved and opened again.
 #include <QAction>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSlider>
 #include <QStatusBar>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 
 #include <fstream>
 #include <optional>
@@ -13,6 +22,7 @@
 #include "canvas/FantaroView.h"
 #include "canvas/History.h"
 #include "canvas/HistoryFile.h"
+#include "canvas/SessionJournal.h"
 #include "frame/Commands.h"
 #include "frame/DriftControls.h"
 #include "frame/HistoryControls.h"
@@ -179,6 +189,71 @@ TEST_F(HistoryWindowTest, SavedHistoryOpensAgain) {
     TriggerMenuItem(ID_ANIM_HISTORY_OPEN);
     EXPECT_FALSE(told.isEmpty());
     ExpectShows(seen.size() - 2);
+}
+
+// The newest session file in the folder and its size; empty when there is none.
+std::pair<std::string, std::uintmax_t> NewestSession(const std::string& folder) {
+    std::pair<std::string, std::uintmax_t> newest;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("session-", 0) != 0) continue;
+        if (newest.first.empty() || it->path().string() > newest.first) {
+            newest = {it->path().string(), it->file_size(error)};
+        }
+    }
+    return newest;
+}
+
+// Killed outright, the window leaves its session on disk; the next start is the usual empty
+// window, and 前回の続きを開く takes the session up again at its last journaled moment.
+TEST_F(HistoryWindowTest, KilledSessionIsTakenUpAgain) {
+    const std::string state = m_dir.File("state");
+    const std::string picture = WritePicture("k.png", PatternImage(40, 60, 3));
+    QProcess window;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(state));
+    window.setProcessEnvironment(env);
+    window.start(QStringLiteral(FANTARO_EXE_PATH), {QString::fromStdString(picture)});
+    ASSERT_TRUE(window.waitForStarted());
+    // Two syncs with the drift between them: the file has grown once after it was named.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::uintmax_t firstSize = 0;
+    std::pair<std::string, std::uintmax_t> session;
+    while (std::chrono::steady_clock::now() < deadline) {
+        session = NewestSession(state + "/fantaro");
+        if (firstSize == 0) firstSize = session.second;
+        if (firstSize != 0 && session.second > firstSize) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::kill(static_cast<pid_t>(window.processId()), SIGKILL);
+    window.waitForFinished();
+    ASSERT_GT(session.second, firstSize) << "the journal did not grow";
+
+    fantaro::History kept;
+    ASSERT_EQ(SessionJournal::Restore(session.first, kept), "");
+    ASSERT_GT(kept.LastChange(), 0);
+    HistoryMoment last;
+    ASSERT_TRUE(kept.Rebuild(kept.LastChange(), last));
+
+    const std::string savedState = std::getenv("XDG_STATE_HOME") != nullptr ? std::getenv("XDG_STATE_HOME") : "";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const bool started = Start();
+    setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(Canvas().HasImage());
+    ASSERT_TRUE(Enabled(ID_ANIM_RESUME_SESSION));
+    TriggerMenuItem(ID_ANIM_RESUME_SESSION);
+    Canvas().Settle();
+    ASSERT_TRUE(Canvas().HasImage());
+    EXPECT_TRUE(SameBytes(Canvas().Picture(), last.picture));
+    EXPECT_EQ(ProcessRandom().State(), last.random);
+    EXPECT_EQ(History().LastChange(), kept.LastChange());
+    TriggerMenuItem(ID_ANIM_BACK);
+    HistoryMoment before;
+    ASSERT_TRUE(kept.Rebuild(kept.LastChange() - 1, before));
+    Canvas().Settle();
+    EXPECT_TRUE(SameBytes(Canvas().Picture(), before.picture));
 }
 
 }  // namespace
