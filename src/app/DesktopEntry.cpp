@@ -114,6 +114,13 @@ std::string MimePackageXml() {
            "    <icon name=\"application-x-fantaro\"/>\n"
            "    <glob pattern=\"*.fntr\"/>\n"
            "  </mime-type>\n"
+           "  <mime-type type=\"application/x-fantaro-history\">\n"
+           "    <comment>Fantaro history</comment>\n"
+           "    <comment xml:lang=\"ja\">Fantaro 履歴</comment>\n"
+           "    <icon name=\"application-x-fantaro\"/>\n"
+           "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" value=\"FANTHIST\"/></magic>\n"
+           "    <glob pattern=\"*.fnth\"/>\n"
+           "  </mime-type>\n"
            "</mime-info>\n";
 }
 
@@ -139,7 +146,7 @@ std::optional<std::string> DesktopEntry(const std::string& exePath) {
            "Icon=fantaro\n"
            "Exec=" + exec + "\n"
            "Terminal=false\n"
-           "MimeType=application/x-fantaro;image/bmp;image/png;image/jpeg;\n"
+           "MimeType=application/x-fantaro;application/x-fantaro-history;image/bmp;image/png;image/jpeg;\n"
            "Categories=Graphics;2DGraphics;RasterGraphics;\n"
            "Keywords=drift;glitch;paint;picture;animation;art;\n"
            "Keywords[ja]=ドリフト;グリッチ;ペイント;画像;アニメーション;アート;\n";

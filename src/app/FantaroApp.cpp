@@ -21,6 +21,8 @@
 #include "canvas/FantaroDoc.h"
 #include "canvas/FolderMemory.h"
 #include "frame/MainFrame.h"
+#include "frame/HistoryControls.h"
+#include "canvas/HistoryFile.h"
 #include "platform/CommandLine.h"
 #include "platform/DocTemplate.h"
 #include "platform/FileName.h"
@@ -235,6 +237,11 @@ void CFantaroApp::OnFileNew() {
 }
 
 void CFantaroApp::OpenDocumentFile(const std::string& path) {
+    // A history file (by its first bytes, whatever its name) goes on from its last moment.
+    if (m_frame && IsHistoryFile(path)) {
+        m_frame->HistoryBar().OpenFile(path);
+        return;
+    }
     if (m_template) m_template->OpenDocumentFile(path);
 }
 

@@ -168,11 +168,15 @@ bool IsHistoryFile(const unsigned char* head, std::size_t size) {
 }
 
 bool IsHistoryFile(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return false;
+    // Non-blocking and regular files only: a FIFO is no history, and must not be waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
     unsigned char head[sizeof kMagic] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
-    return IsHistoryFile(head, got);
+    ssize_t got = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    return got > 0 && IsHistoryFile(head, static_cast<std::size_t>(got));
 }
 
 std::string HistoryWriter::Header() {

@@ -313,14 +313,18 @@ bool CHistoryControls::Adopt(std::unique_ptr<History> loaded) {
 
 void CHistoryControls::Open() {
     const std::optional<std::string> path = askOpenPath();
-    if (!path) return;
+    if (path) OpenFile(*path);
+}
+
+bool CHistoryControls::OpenFile(const std::string& path) {
     m_canvas.Settle();
     auto loaded = std::make_unique<History>();
-    if (!loaded->Load(*path).empty() || !Adopt(std::move(loaded))) {
-        reportProblem(QString::fromUtf8(kHistoryOpenFailed).arg(Shown(*path)));
-        return;
+    if (!loaded->Load(path).empty() || !Adopt(std::move(loaded))) {
+        reportProblem(QString::fromUtf8(kHistoryOpenFailed).arg(Shown(path)));
+        return false;
     }
     ShowMomentText(m_history->LastChange());
+    return true;
 }
 
 void CHistoryControls::ResumeSession() {

@@ -45,6 +45,9 @@ public:
     // Shows a kept moment exactly, as the timeline does when its handle stops. False when the
     // change is not kept.
     bool Show(long long change);
+    // Opens a history file and goes on from its last moment, as 履歴を開く... does; a file that
+    // is none is refused with a message.
+    bool OpenFile(const std::string& path);
     // Called when the history paused the drift or put a picture on the canvas: the frame
     // updates the other commands.
     std::function<void()> onChanged;

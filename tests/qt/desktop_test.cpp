@@ -234,7 +234,7 @@ TEST(DesktopRegister, WritesTheFourFilesWithTheirContent) {
     EXPECT_EQ(keys.at("Name"), "Fantaro");
     EXPECT_EQ(keys.at("Icon"), "fantaro");
     EXPECT_EQ(keys.at("Exec"), "/usr/local/bin/fantaro %f");  // nothing reserved: no quotes
-    EXPECT_EQ(keys.at("MimeType"), "application/x-fantaro;image/bmp;image/png;image/jpeg;");
+    EXPECT_EQ(keys.at("MimeType"), "application/x-fantaro;application/x-fantaro-history;image/bmp;image/png;image/jpeg;");
     EXPECT_EQ(keys.at("Categories"), "Graphics;2DGraphics;RasterGraphics;");
 
     EXPECT_EQ(ReadFile(data + "/icons/hicolor/scalable/apps/fantaro.svg"), kIcons.application);

@@ -179,6 +179,15 @@ TEST_F(HistoryWindowTest, SavedHistoryOpensAgain) {
     EXPECT_EQ(History().LastChange(), static_cast<long long>(seen.size()) - 1);
     TriggerMenuItem(ID_ANIM_BACK);
     ExpectShows(seen.size() - 2);
+    Stop();
+
+    // Named on the command line (or dropped), whatever its name, it opens the same way.
+    const std::string renamed = m_dir.File("drift.png");
+    std::filesystem::copy_file(file, renamed);
+    ASSERT_TRUE(Start({renamed}));
+    ExpectShows(seen.size() - 1);
+    TriggerMenuItem(ID_ANIM_BACK);
+    ExpectShows(seen.size() - 2);
 
     // A damaged file is refused with a message, and nothing changes.
     const std::string bad = m_dir.File(std::string("bad") + kHistoryExtension);
