@@ -82,6 +82,16 @@ void BM_CheckpointCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckpointCopy)->Unit(benchmark::kMillisecond);
 
+// The same copy into a buffer that was used before, as a reused one would be.
+void BM_CheckpointCopyReused(benchmark::State& state) {
+    cv::Mat into = Photo().clone();
+    for (auto _ : state) {
+        Photo().copyTo(into);
+        benchmark::DoNotOptimize(into.data);
+    }
+}
+BENCHMARK(BM_CheckpointCopyReused)->Unit(benchmark::kMillisecond);
+
 void BM_UnpackCheckpoint(benchmark::State& state) {
     const std::vector<unsigned char> packed = PackPicture(Photo());
     cv::Mat out;
