@@ -90,6 +90,7 @@ void History::Clear() {
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_queue.clear();
+        m_spare.release();
     }
     m_steps.clear();
     m_momentSteps.clear();
@@ -167,7 +168,15 @@ void History::AddCheckpoint(const cv::Mat& picture, const Canvas& now, bool pinn
     checkpoint->rows = picture.rows;
     checkpoint->cols = picture.cols;
     checkpoint->channels = picture.channels();
-    checkpoint->raw = picture.clone();  // the canvas goes on changing its own in place
+    // The canvas goes on changing its own in place. A buffer the worker is done with takes the
+    // copy several times faster than fresh memory, whose pages fault in on the caller's thread.
+    cv::Mat copy;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        copy = std::move(m_spare);
+    }
+    picture.copyTo(copy);
+    checkpoint->raw = std::move(copy);
     m_costSince = 0;
     m_checkpoints.push_back(checkpoint);
     if (!m_config.worker) {
@@ -190,10 +199,15 @@ void History::Compress(const std::shared_ptr<Checkpoint>& checkpoint) const {
     }
     std::vector<unsigned char> packed = PackPicture(raw);
     cv::Mat preview = MakePreview(raw, m_config.previewSide);
-    std::lock_guard<std::mutex> lock(checkpoint->mutex);
-    checkpoint->packed = std::move(packed);
-    checkpoint->preview = std::move(preview);
-    checkpoint->raw.release();
+    {
+        std::lock_guard<std::mutex> lock(checkpoint->mutex);
+        checkpoint->packed = std::move(packed);
+        checkpoint->preview = std::move(preview);
+        checkpoint->raw.release();
+    }
+    // Only raw holds the buffer now (a rebuild or a preview takes copies): the next checkpoint's.
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_spare = std::move(raw);
 }
 
 void History::WorkerLoop() {

@@ -167,6 +167,7 @@ private:
     mutable std::condition_variable m_queueDone;
     mutable std::deque<std::shared_ptr<Checkpoint>> m_queue;
     mutable int m_working = 0;
+    mutable cv::Mat m_spare;  // a packed checkpoint's buffer, for the next one's copy
     bool m_stop = false;
     std::thread m_worker;
 };

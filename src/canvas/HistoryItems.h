@@ -58,8 +58,8 @@ struct History::Checkpoint {
 [[nodiscard]] History::Step StepOf(const CanvasEvent& event);
 [[nodiscard]] CanvasEvent EventOf(const History::Step& step);
 
-// Lossless: each byte less the same channel's byte to its left, row by row, then zstd. Photos
-// pack about a third smaller than through zstd alone.
+// Lossless: each byte less the same channel's byte to its left, row by row, then zstd. A
+// photograph packs to about 57 % instead of 89 % through zstd alone (docs/performance.md).
 [[nodiscard]] std::vector<unsigned char> PackPicture(const cv::Mat& picture);
 // False when the bytes do not unpack to exactly a rows x cols picture of that many channels.
 [[nodiscard]] bool UnpackPicture(const unsigned char* data, std::size_t size, int rows, int cols, int channels,

@@ -98,6 +98,7 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
         return Fail(kExitUsage, "--seed does not go with a history INPUT, which holds its generator's state");
     }
     HistoryConfig config = DefaultHistoryConfig();
+    config.worker = !args.history.empty();  // reading one needs no packing
     if (!args.history.empty()) {
         std::string problem;
         config.budgetBytes = HistoryBudget(&problem);

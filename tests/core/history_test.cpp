@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -37,8 +37,10 @@ struct Live {
 // A canvas opened on a picture file with a history attached, driven by random user actions.
 class Drift {
 public:
-    Drift(const std::string& path, const HistoryConfig& config) : history(config) {
-        view.AttachWnd(&wnd);
+    // threaded: the canvas's passes run on its worker, as in the window, and events wait behind.
+    Drift(const std::string& path, const HistoryConfig& config, bool threaded = false)
+        : wnd(threaded ? std::make_unique<test::PostingWnd>() : std::make_unique<FakeWnd>()), history(config) {
+        view.AttachWnd(wnd.get());
         doc.AddView(&view);
         SetStartParameters(view);
         view.SetParam(&CanvasParams::interval, 2 * kTickMs);
@@ -78,12 +80,16 @@ public:
             } else {
                 EXPECT_TRUE(view.Revert());
             }
+            if (auto* posting = dynamic_cast<test::PostingWnd*>(wnd.get()); posting != nullptr && pick(3) == 0) {
+                posting->Pump();
+            }
         }
+        view.Settle();
         history.SetTail(view.Params(), view.Elapsed());
     }
 
     ScopedProcessRandom seeded{1u};
-    FakeWnd wnd;
+    std::unique_ptr<FakeWnd> wnd;
     CFantaroDoc doc;
     CFantaroView view;
     History history;
@@ -133,18 +139,20 @@ TEST(History, EveryKeptMomentRebuildsAsSeenLive) {
         int rows, cols, channels;
         double passesPerCheckpoint;  // below one: a checkpoint after every change
         bool worker;
+        bool threaded;
     } cases[] = {
-        {"grey", 60, 80, 1, 6, true},
-        {"rgba", 50, 70, 4, 3, false},
-        {"odd", 37, 23, 3, 10, true},
-        {"larger than a checkpoint's spacing", 90, 120, 3, 0.5, true},
+        {"grey", 60, 80, 1, 6, true, false},
+        {"rgba", 50, 70, 4, 3, false, false},
+        {"odd", 37, 23, 3, 10, true, false},
+        {"larger than a checkpoint's spacing", 90, 120, 3, 0.5, true, false},
+        {"the pass on the canvas's worker", 80, 100, 3, 4, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = WritePicture(dir, std::string(c.name).substr(0, 3) + ".png", c.rows, c.cols, c.channels);
+        const std::string path = WritePicture(dir, std::string(c.name).substr(0, 5) + ".png", c.rows, c.cols, c.channels);
         HistoryConfig config = SmallConfig(c.passesPerCheckpoint * c.rows * c.cols, std::size_t{1} << 30);
         config.worker = c.worker;
-        Drift drift(path, config);
+        Drift drift(path, config, c.threaded);
         drift.Act(7u + static_cast<unsigned>(c.rows), 300);
         ASSERT_EQ(drift.history.FirstChange(), 0);
         ASSERT_EQ(drift.history.LastChange(), static_cast<long long>(drift.live.size()) - 1);
