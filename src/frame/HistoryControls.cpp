@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -29,6 +30,7 @@ namespace {
 
 constexpr int kTimelineWidth = 240;
 constexpr int kDroppedNoteMs = 6000;
+constexpr qint64 kExactWhileDraggingMs = 40;
 constexpr int kJournalMs = 2000;  // at least this often, so a crash loses at most these seconds of drift
 
 QString Shown(const std::string& path) { return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path))); }
@@ -98,6 +100,7 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
     bar.addWidget(m_timeline);
 
     connect(m_timeline, &QSlider::sliderPressed, this, [this] {
+        m_lastRebuildMs = 0;
         m_canvas.Settle();
         if (!m_canvas.IsPaused()) {
             m_canvas.Pause();
@@ -105,6 +108,19 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
         }
     });
     connect(m_timeline, &QSlider::sliderMoved, this, [this](int value) {
+        // The moment itself while rebuilding it is quick (small pictures, checkpoints near),
+        // else the nearest checkpoint's preview.
+        HistoryMoment moment;
+        if (m_lastRebuildMs < kExactWhileDraggingMs) {
+            QElapsedTimer timer;
+            timer.start();
+            if (m_history->Rebuild(value, moment)) {
+                m_lastRebuildMs = timer.elapsed();
+                m_canvas.ShowPreview(moment.picture);
+                ShowMomentText(value);
+                return;
+            }
+        }
         m_canvas.ShowPreview(m_history->Preview(value));
         ShowMomentText(value);
     });

@@ -2,6 +2,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,6 +83,7 @@ private:
     QSlider* m_timeline = nullptr;
     long long m_shown = -1;   // the past change shown, -1 at the newest
     bool m_settingTimeline = false;
+    qint64 m_lastRebuildMs = 0;  // the last rebuild while dragging: too slow, previews instead
     std::function<void()> m_previousTicked;
 };
 
