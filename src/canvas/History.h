@@ -129,6 +129,13 @@ public:
         long long checkpointChange = -1;  // the last checkpoint written
     };
     [[nodiscard]] std::string AppendTo(HistoryWriter& writer, Cursor& cursor) const;
+    // The same in two halves, for a journal that must not hold up the history's thread: Gather
+    // takes what AppendTo would write, up to the first checkpoint the worker has not packed yet
+    // (steps copied, checkpoints shared, nothing packed or copied whole) and moves the cursor;
+    // WriteGathered writes it on any thread.
+    struct Gathered;
+    [[nodiscard]] std::shared_ptr<const Gathered> Gather(Cursor& cursor) const;
+    [[nodiscard]] static std::string WriteGathered(const Gathered& gathered, HistoryWriter& writer);
     [[nodiscard]] unsigned long long Generation() const { return m_generation; }
 
     struct Step;

@@ -230,6 +230,54 @@ std::string History::AppendTo(HistoryWriter& writer, Cursor& cursor) const {
     return writer.Append(kTail, tail.bytes);
 }
 
+std::shared_ptr<const History::Gathered> History::Gather(Cursor& cursor) const {
+    auto gathered = std::make_shared<Gathered>();
+    const std::size_t from = cursor.steps > m_stepBase ? cursor.steps - m_stepBase : 0;
+    std::size_t next = 0;
+    for (std::size_t s = from; s <= m_steps.size(); ++s) {
+        for (; next < m_checkpoints.size() && m_checkpoints[next]->step <= s; ++next) {
+            const auto& k = m_checkpoints[next];
+            if (k->step < s || k->change <= cursor.checkpointChange) continue;
+            {
+                std::lock_guard<std::mutex> lock(k->mutex);
+                if (k->packed.empty()) s = m_steps.size() + 1;  // the rest waits for the next time
+            }
+            if (s > m_steps.size()) break;
+            gathered->checkpoints.push_back(k);
+            gathered->checkpointAt.push_back(gathered->steps.size());
+            cursor.checkpointChange = k->change;
+        }
+        if (s >= m_steps.size()) break;
+        gathered->steps.push_back(m_steps[s]);
+        cursor.steps = m_stepBase + s + 1;
+    }
+    Put tail;
+    tail.Params(m_tailParams);
+    tail.I32(m_tailElapsed);
+    gathered->tail = std::move(tail.bytes);
+    return gathered;
+}
+
+std::string History::WriteGathered(const Gathered& gathered, HistoryWriter& writer) {
+    std::size_t next = 0;
+    for (std::size_t s = 0; s <= gathered.steps.size(); ++s) {
+        for (; next < gathered.checkpoints.size() && gathered.checkpointAt[next] == s; ++next) {
+            const Checkpoint& k = *gathered.checkpoints[next];
+            std::vector<unsigned char> packed;
+            {
+                std::lock_guard<std::mutex> lock(k.mutex);
+                packed = k.packed;
+            }
+            if (std::string problem = writer.Append(kCheckpoint, CheckpointPayload(k, packed)); !problem.empty()) {
+                return problem;
+            }
+        }
+        if (s == gathered.steps.size()) break;
+        if (std::string problem = writer.Append(kStep, StepPayload(gathered.steps[s])); !problem.empty()) return problem;
+    }
+    return writer.Append(kTail, gathered.tail);
+}
+
 std::string History::Save(const std::string& path) const {
     if (Empty()) return "there is no history to write";
     Flush();  // rather than pack again what the worker is packing

@@ -2,6 +2,7 @@
 #pragma once
 // The history's own pieces, shared by its memory and its file (canvas room, internal).
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,6 +51,13 @@ struct History::Checkpoint {
     [[nodiscard]] std::size_t Bytes() const;
     // The picture, whole: a copy of the raw one, or unpacked.
     [[nodiscard]] cv::Mat Picture() const;
+};
+
+struct History::Gathered {
+    std::vector<std::shared_ptr<Checkpoint>> checkpoints;  // packed: never changed again
+    std::vector<std::size_t> checkpointAt;                 // for each, the gathered steps before it
+    std::vector<Step> steps;
+    std::vector<unsigned char> tail;
 };
 
 // What replaying an event costs, in pixel-steps, over a picture of this many pixels.

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "canvas/HistoryFile.h"
+#include "canvas/HistoryItems.h"
 #include "platform/FileName.h"
 
 namespace fantaro {
@@ -73,95 +74,162 @@ std::string SessionJournal::DefaultFolder() {
     return {};
 }
 
+struct SessionJournal::Job {
+    enum class Kind { Start, Append, Close } kind = Kind::Append;
+    std::shared_ptr<const History::Gathered> gathered;
+    std::string part;  // Start: written here, then named path
+    std::string path;
+    std::string old;  // Start: this session's earlier file, removed once the new one is named
+};
+
 SessionJournal::SessionJournal(std::string folder, std::uint64_t diskBudget)
-    : m_folder(std::move(folder)), m_diskBudget(diskBudget) {}
+    : m_folder(std::move(folder)), m_diskBudget(diskBudget) {
+    if (!m_folder.empty()) m_worker = std::thread([this] { WorkerLoop(); });
+}
 
-SessionJournal::~SessionJournal() { Close(); }
+SessionJournal::~SessionJournal() {
+    if (!m_worker.joinable()) return;
+    Wait();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_worker.join();
+    CloseFile();
+}
 
-void SessionJournal::Close() {
+void SessionJournal::Enqueue(std::unique_ptr<Job> job) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void SessionJournal::Wait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+}
+
+void SessionJournal::WorkerLoop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+        m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+        if (m_jobs.empty()) return;  // stopping, everything written
+        std::unique_ptr<Job> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_busy = true;
+        lock.unlock();
+        Run(*job);
+        job.reset();  // the checkpoints it shared may go now
+        lock.lock();
+        m_busy = false;
+        m_done.notify_all();
+    }
+}
+
+void SessionJournal::CloseFile() {
     if (m_fd >= 0) {
         ::fdatasync(m_fd);
         ::close(m_fd);
     }
     m_fd = -1;
+    m_writing.clear();
 }
 
 void SessionJournal::EndSession() {
-    Close();
+    if (m_worker.joinable()) {
+        auto job = std::make_unique<Job>();
+        job->kind = Job::Kind::Close;
+        Enqueue(std::move(job));
+    }
     m_path.clear();
     m_restart = true;
     m_replaceCurrent = false;
-    m_failed = false;
 }
 
 std::string SessionJournal::Sync(const History& history) {
     if (m_folder.empty() || history.Empty()) return {};
-    if (m_restart) {
-        m_failed = false;
-        return Start(history);
+    if (m_failed.load()) {
+        if (m_told) return {};
+        m_told = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_error.empty() ? std::string("the session journal stopped") : m_error;
     }
-    if (m_failed || m_fd < 0) return {};
-    // Past its budget, the session is written again whole: the history keeps less than the
-    // file, which also holds what was thinned or dropped since.
-    if (m_written > m_diskBudget / SessionJournal::kKeep) {
+    // Past its share of the budget, the session is written again whole: the history keeps less
+    // than the file, which also holds what was thinned or dropped since.
+    if (!m_restart && m_written.load() > m_diskBudget / SessionJournal::kKeep) {
+        m_restart = true;
         m_replaceCurrent = true;
-        return Start(history);
     }
-    return Append(history);
+    auto job = std::make_unique<Job>();
+    if (m_restart) {
+        m_restart = false;
+        const std::string name = std::string(kPrefix) + Stamp() + "-" + std::to_string(++g_serial) + kHistoryExtension;
+        job->kind = Job::Kind::Start;
+        job->part = m_folder + "/" + kPartPrefix + name.substr(std::strlen(kPrefix)) + kPartSuffix;
+        job->path = m_folder + "/" + name;
+        job->old = m_replaceCurrent ? m_path : std::string();
+        m_replaceCurrent = false;
+        m_path = job->path;
+        m_cursor = History::Cursor{};
+    }
+    job->gathered = history.Gather(m_cursor);
+    Enqueue(std::move(job));
+    return {};
 }
 
-std::string SessionJournal::Append(const History& history) {
-    HistoryWriter writer([this](const void* data, std::size_t size) {
+void SessionJournal::Run(Job& job) {
+    const auto fail = [this](const std::string& why) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_error = why;
+        }
+        m_failed = true;
+        CloseFile();
+    };
+    const auto sink = [this](const void* data, std::size_t size) {
         std::string problem = WriteAll(m_fd, data, size);
         if (problem.empty()) m_written += size;
         return problem;
-    });
-    std::string problem = history.AppendTo(writer, m_cursor);
-    if (!problem.empty()) {
-        m_failed = true;
-        Close();
+    };
+    switch (job.kind) {
+        case Job::Kind::Close:
+            CloseFile();
+            m_failed = false;
+            return;
+        case Job::Kind::Append: {
+            if (m_fd < 0 || m_failed) return;
+            HistoryWriter writer(sink);
+            if (std::string problem = History::WriteGathered(*job.gathered, writer); !problem.empty()) {
+                fail("cannot write the session " + Quoted(m_writing) + ": " + problem);
+            }
+            return;
+        }
+        case Job::Kind::Start: break;
     }
-    return problem;
-}
-
-std::string SessionJournal::Start(const History& history) {
-    m_restart = false;
+    CloseFile();
+    m_failed = false;
+    m_written = 0;
     std::error_code error;
     fs::create_directories(m_folder, error);
-    if (error) {
-        m_failed = true;
-        return "cannot make the folder " + Quoted(m_folder) + ": " + error.message();
-    }
-    const std::string name = std::string(kPrefix) + Stamp() + "-" + std::to_string(++g_serial) + kHistoryExtension;
-    const std::string part = m_folder + "/" + kPartPrefix + name.substr(std::strlen(kPrefix)) + kPartSuffix;
-    const std::string path = m_folder + "/" + name;
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        m_failed = true;
-        return "cannot write " + Quoted(part) + ": " + std::strerror(errno);
-    }
-    const std::string old = m_replaceCurrent ? m_path : std::string();
-    Close();
-    m_fd = fd;
-    m_written = 0;
-    m_cursor = History::Cursor{};
-    HistoryWriter header([this](const void* data, std::size_t size) { return WriteAll(m_fd, data, size); });
-    std::string problem = header.Header();
-    if (problem.empty()) problem = Append(history);
+    if (error) return fail("cannot make the folder " + Quoted(m_folder) + ": " + error.message());
+    m_fd = ::open(job.part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (m_fd < 0) return fail("cannot write " + Quoted(job.part) + ": " + std::strerror(errno));
+    m_writing = job.path;
+    HistoryWriter writer(sink);
+    std::string problem = writer.Header();
+    if (problem.empty()) problem = History::WriteGathered(*job.gathered, writer);
     // Named only once whole, so that a session file always reads up to its tail.
     if (problem.empty() && ::fdatasync(m_fd) != 0) problem = std::strerror(errno);
-    if (problem.empty() && ::rename(part.c_str(), path.c_str()) != 0) problem = std::strerror(errno);
+    if (problem.empty() && ::rename(job.part.c_str(), job.path.c_str()) != 0) problem = std::strerror(errno);
     if (!problem.empty()) {
-        Close();
-        ::unlink(part.c_str());
-        m_failed = true;
-        return "cannot write the session " + Quoted(path) + ": " + problem;
+        ::unlink(job.part.c_str());
+        return fail("cannot write the session " + Quoted(job.path) + ": " + problem);
     }
-    m_path = path;
-    if (!old.empty() && old != path) ::unlink(old.c_str());
-    m_replaceCurrent = false;
+    if (!job.old.empty() && job.old != job.path) ::unlink(job.old.c_str());
     Prune();
-    return {};
 }
 
 std::vector<std::string> SessionJournal::Sessions() const {
@@ -191,7 +259,7 @@ void SessionJournal::Prune() const {
     for (const std::string& path : Sessions()) {
         std::error_code error;
         const std::uint64_t size = fs::file_size(path, error);
-        const bool mine = path == m_path;
+        const bool mine = path == m_writing;
         if (mine || (kept < kKeep - 1 && total + size <= m_diskBudget)) {
             total += size;
             if (!mine) ++kept;

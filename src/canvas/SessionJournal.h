@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "canvas/History.h"
@@ -13,6 +19,9 @@ namespace fantaro {
 // torn tail a reader ignores. One file per session (a picture loaded, a history opened or
 // restored), in $XDG_STATE_HOME/fantaro (~/.local/state/fantaro); the newest kKeep sessions are
 // kept, and fewer when they pass the disk budget.
+//
+// Threads: one thread (the window's) calls it; what Sync gathers is written by a thread of the
+// journal's own, so that packing and disk never hold up the drift.
 class SessionJournal {
 public:
     static constexpr int kKeep = 3;
@@ -26,11 +35,13 @@ public:
     SessionJournal(const SessionJournal&) = delete;
     SessionJournal& operator=(const SessionJournal&) = delete;
 
-    // Writes what the history gained since the last call. A new session (a load, the history
+    // Hands what the history gained since the last call to the journal's thread. A new session (a load, the history
     // emptied or replaced) or a truncation (NewSession) starts a file of its own, written whole
     // under a hidden name and then named. Empty, or the reason the journal stopped (it then
-    // stays off until the next session).
+    // stays off until the next session), told once.
     [[nodiscard]] std::string Sync(const History& history);
+    // Waits until everything handed over is written: the end of the window, tests.
+    void Wait();
     // The next Sync writes a new file: a new session (a load, a history opened), or the same one
     // truncated (replacesCurrent: this session's older file goes once the new one is named).
     void NewSession(bool replacesCurrent) {
@@ -49,21 +60,35 @@ public:
     [[nodiscard]] static std::string Restore(const std::string& path, History& out);
 
 private:
-    [[nodiscard]] std::string Start(const History& history);
-    [[nodiscard]] std::string Append(const History& history);
-    void Close();
+    struct Job;
+    void Enqueue(std::unique_ptr<Job> job);
+    void WorkerLoop();
+    void Run(Job& job);
+    void CloseFile();
     void Prune() const;
     [[nodiscard]] std::vector<std::string> Sessions() const;
 
     std::string m_folder;
     std::uint64_t m_diskBudget;
-    std::string m_path;  // this session's file, once named
-    int m_fd = -1;
-    bool m_failed = false;
+    std::string m_path;  // this session's file (named by the worker once whole)
     bool m_restart = true;
     bool m_replaceCurrent = false;
+    bool m_told = false;
     History::Cursor m_cursor;
-    std::uint64_t m_written = 0;
+
+    // The worker's.
+    int m_fd = -1;
+    std::string m_writing;  // the file m_fd writes
+    std::atomic<std::uint64_t> m_written{0};
+    std::atomic<bool> m_failed{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<std::unique_ptr<Job>> m_jobs;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::string m_error;
+    std::thread m_worker;
 };
 
 }  // namespace fantaro

@@ -83,6 +83,7 @@ TEST(SessionJournal, AppendsAndReadsUpToATornTail) {
         s.view.ApplyFilter(Filter::Negative);
         ASSERT_EQ(s.journal.Sync(s.history), "");
     }
+    s.journal.Wait();
     const std::string file = s.journal.Current();
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(fs::path(file).parent_path(), fs::path(dir.File("state/fantaro")));
@@ -117,6 +118,7 @@ TEST(SessionJournal, KeepsTheNewestSessions) {
         Session s(dir, folder);
         s.Passes(3);
         ASSERT_EQ(s.journal.Sync(s.history), "");
+        s.journal.Wait();
         if (i > 0) {
             EXPECT_EQ(s.journal.Previous(), files.back());
         } else {
@@ -133,11 +135,13 @@ TEST(SessionJournal, KeepsTheNewestSessions) {
     Session s(dir, folder);
     s.Passes(6);
     ASSERT_EQ(s.journal.Sync(s.history), "");
+    s.journal.Wait();
     const std::string first = s.journal.Current();
     s.history.Truncate(2);
     s.journal.NewSession(true);
     s.Passes(1);
     ASSERT_EQ(s.journal.Sync(s.history), "");
+    s.journal.Wait();
     EXPECT_NE(s.journal.Current(), first);
     EXPECT_FALSE(fs::exists(first));
     History read;
@@ -145,13 +149,17 @@ TEST(SessionJournal, KeepsTheNewestSessions) {
     EXPECT_EQ(read.LastChange(), 3);
 }
 
-TEST(SessionJournal, FolderThatCannotBeMadeStopsItWithAReason) {
+TEST(SessionJournal, FolderThatCannotBeMadeStopsItWithAReasonToldOnce) {
     test::TempDir dir;
     std::ofstream(dir.File("file")) << "x";
     Session s(dir, dir.File("file/fantaro"));
     s.Passes(2);
+    // The worker finds it out; the next sync tells it, once.
+    EXPECT_EQ(s.journal.Sync(s.history), "");
+    s.journal.Wait();
     EXPECT_NE(s.journal.Sync(s.history), "");
-    EXPECT_EQ(s.journal.Current(), "");
+    EXPECT_EQ(s.journal.Sync(s.history), "");
+    EXPECT_FALSE(fs::exists(s.journal.Current()));
     EXPECT_EQ(s.journal.Previous(), "");
 }
 
