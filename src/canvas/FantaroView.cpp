@@ -62,6 +62,7 @@ IWnd* CFantaroView::PassWindow() {
 }
 
 void CFantaroView::Run(const CanvasEvent& event) {
+    if (beforeChange) beforeChange();
     RunCanvasEvent(event, m_image, *m_random, m_penColor);
     if (event.kind == CanvasEvent::Kind::Clear) m_shown.release();
 }

@@ -100,6 +100,10 @@ public:
     // Called when a pass the timer asked for has come back from the worker and become m_image,
     // between ticks: the tick that asked for it has been told already.
     std::function<void()> onPassShown;
+    // Right before any change touches the picture's pixels, on the thread that makes it (the
+    // worker's, for a pass behind the window): for whoever still has to copy the picture as it
+    // was (the history's checkpoint), without holding up the window's thread.
+    std::function<void()> beforeChange;
 
     [[nodiscard]] bool HasImage() const;
     [[nodiscard]] CFantaroDoc* GetFantaroDoc() const;
@@ -148,6 +152,7 @@ private:
     // What the scheduler asks of the canvas.
     IWnd* PassWindow() override;
     void PassStarts(IWnd& wnd) override;
+    std::function<void()> BeforePassOnWorker() override { return beforeChange; }
     cv::Mat& PassPicture() override { return m_image; }
     CRandom& PassRandom() override { return *m_random; }
     // Makes the event's change, here and now.

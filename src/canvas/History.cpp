@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/History.h"
+#include "platform/ThreadPriority.h"
 
 #include <unistd.h>
 
@@ -168,6 +169,17 @@ void History::AddCheckpoint(const cv::Mat& picture, const Canvas& now, bool pinn
     checkpoint->rows = picture.rows;
     checkpoint->cols = picture.cols;
     checkpoint->channels = picture.channels();
+    m_costSince = 0;
+    m_checkpoints.push_back(checkpoint);
+    if (m_deferCopies) {
+        {
+            std::lock_guard<std::mutex> lock(checkpoint->mutex);
+            checkpoint->pending = picture;
+        }
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_pending.push_back(checkpoint);
+        return;
+    }
     // The canvas goes on changing its own in place. A buffer the worker is done with takes the
     // copy several times faster than fresh memory, whose pages fault in on the caller's thread.
     cv::Mat copy;
@@ -177,8 +189,33 @@ void History::AddCheckpoint(const cv::Mat& picture, const Canvas& now, bool pinn
     }
     picture.copyTo(copy);
     checkpoint->raw = std::move(copy);
-    m_costSince = 0;
-    m_checkpoints.push_back(checkpoint);
+    Queue(checkpoint);
+}
+
+void History::CompleteCopies() const {
+    std::vector<std::shared_ptr<Checkpoint>> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        pending.swap(m_pending);
+    }
+    for (const auto& checkpoint : pending) {
+        {
+            std::lock_guard<std::mutex> lock(checkpoint->mutex);
+            if (checkpoint->pending.empty()) continue;
+            cv::Mat copy;
+            {
+                std::lock_guard<std::mutex> spare(m_queueMutex);
+                copy = std::move(m_spare);
+            }
+            checkpoint->pending.copyTo(copy);
+            checkpoint->raw = std::move(copy);
+            checkpoint->pending.release();
+        }
+        Queue(checkpoint);
+    }
+}
+
+void History::Queue(const std::shared_ptr<Checkpoint>& checkpoint) const {
     if (!m_config.worker) {
         Compress(checkpoint);
         return;
@@ -211,6 +248,7 @@ void History::Compress(const std::shared_ptr<Checkpoint>& checkpoint) const {
 }
 
 void History::WorkerLoop() {
+    LowerThisThreadPriority();
     std::unique_lock<std::mutex> lock(m_queueMutex);
     while (true) {
         m_queueWake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
@@ -347,7 +385,7 @@ cv::Mat History::Preview(long long change) const {
     const Checkpoint& from = *m_checkpoints[CheckpointBefore(change)];
     std::lock_guard<std::mutex> lock(from.mutex);
     if (!from.preview.empty()) return from.preview;
-    return MakePreview(from.raw, m_config.previewSide);
+    return MakePreview(from.raw.empty() ? from.pending : from.raw, m_config.previewSide);
 }
 
 void History::Truncate(long long change) {

@@ -111,6 +111,12 @@ public:
     // Memory in use (checkpoints as stored now, previews and records), and checkpoints kept.
     [[nodiscard]] std::size_t Bytes() const;
     [[nodiscard]] std::size_t CheckpointCount() const { return m_checkpoints.size(); }
+    // Checkpoints then take the canvas's picture as it is and copy it only when the canvas next
+    // changes it (CFantaroView::beforeChange, which must call CompleteCopies): at the pass's start
+    // on the worker, not on the window's thread. Attach sets it up.
+    void DeferCopies(bool defer) { m_deferCopies = defer; }
+    // Copies what was deferred; any thread, before the canvas's picture changes.
+    void CompleteCopies() const;
     // Blocks until every checkpoint is compressed (files, tests, benchmarks).
     void Flush() const;
 
@@ -151,6 +157,7 @@ private:
     [[nodiscard]] std::size_t MomentStep(long long change) const;
     [[nodiscard]] std::size_t CheckpointBefore(long long change) const;
     void Compress(const std::shared_ptr<Checkpoint>& checkpoint) const;
+    void Queue(const std::shared_ptr<Checkpoint>& checkpoint) const;
     void WorkerLoop();
 
     HistoryConfig m_config;
@@ -173,6 +180,9 @@ private:
     mutable std::condition_variable m_queueWake;
     mutable std::condition_variable m_queueDone;
     mutable std::deque<std::shared_ptr<Checkpoint>> m_queue;
+    bool m_deferCopies = false;
+    mutable std::mutex m_pendingMutex;
+    mutable std::vector<std::shared_ptr<Checkpoint>> m_pending;
     mutable int m_working = 0;
     mutable cv::Mat m_spare;  // a packed checkpoint's buffer, for the next one's copy
     bool m_stop = false;

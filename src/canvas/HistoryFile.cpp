@@ -202,6 +202,7 @@ std::string HistoryWriter::Append(std::uint8_t type, const std::vector<unsigned 
 }
 
 std::string History::AppendTo(HistoryWriter& writer, Cursor& cursor) const {
+    CompleteCopies();
     // Steps are counted since the load, so that dropping the oldest moves no cursor.
     const std::size_t from = cursor.steps > m_stepBase ? cursor.steps - m_stepBase : 0;
     std::size_t next = 0;  // the next checkpoint
@@ -280,6 +281,7 @@ std::string History::WriteGathered(const Gathered& gathered, HistoryWriter& writ
 
 std::string History::Save(const std::string& path) const {
     if (Empty()) return "there is no history to write";
+    CompleteCopies();
     Flush();  // rather than pack again what the worker is packing
     ReplaceFile file(path, "history");
     bool noUnnamed = false;

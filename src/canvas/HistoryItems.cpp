@@ -27,12 +27,14 @@ double StepCostOf(CanvasEvent::Kind kind, double pixels) {
 
 std::size_t History::Checkpoint::Bytes() const {
     std::lock_guard<std::mutex> lock(mutex);
-    return raw.total() * raw.elemSize() + packed.size() + preview.total() * preview.elemSize();
+    return raw.total() * raw.elemSize() + pending.total() * pending.elemSize() + packed.size() +
+           preview.total() * preview.elemSize();
 }
 
 cv::Mat History::Checkpoint::Picture() const {
     std::lock_guard<std::mutex> lock(mutex);
     if (!raw.empty()) return raw.clone();
+    if (!pending.empty()) return pending.clone();
     cv::Mat out;
     // Packed by us and checked when read from a file: it unpacks.
     (void)UnpackPicture(packed.data(), packed.size(), rows, cols, channels, out);

@@ -45,6 +45,8 @@ struct History::Checkpoint {
     // The picture as taken until the worker has packed it, then packed, with its preview.
     mutable std::mutex mutex;
     cv::Mat raw;
+    // Deferred: the canvas's own picture, untouched until its next change copies it into raw.
+    cv::Mat pending;
     std::vector<unsigned char> packed;
     cv::Mat preview;
 

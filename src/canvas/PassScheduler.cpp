@@ -59,7 +59,7 @@ void PassScheduler::Start(Queued pass, IWnd& wnd) {
             if (!alive.expired()) Collect(false);
         });
         t_posting = false;
-    });
+    }, m_host.BeforePassOnWorker());
 }
 
 void PassScheduler::Collect(bool wait) {

@@ -30,6 +30,8 @@ public:
         [[nodiscard]] virtual IWnd* PassWindow() = 0;
         // A pass goes to the worker: whatever painting shows meanwhile is taken now.
         virtual void PassStarts(IWnd& wnd) = 0;
+        // What runs on the worker right before the pass changes the picture; may be empty.
+        [[nodiscard]] virtual std::function<void()> BeforePassOnWorker() = 0;
         // What a pass on the worker changes and draws from, the worker's until it is back.
         [[nodiscard]] virtual cv::Mat& PassPicture() = 0;
         [[nodiscard]] virtual CRandom& PassRandom() = 0;

@@ -20,13 +20,14 @@ CPassWorker::~CPassWorker() {
 }
 
 void CPassWorker::Start(const cv::Mat& picture, const PassParams& params, CRandom& random,
-                        std::function<void()> finished) {
+                        std::function<void()> finished, std::function<void()> before) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_picture = picture;
         m_params = params;
         m_random = &random;
         m_onFinished = std::move(finished);
+        m_before = std::move(before);
         m_finished = false;
         m_started = true;
     }
@@ -51,11 +52,14 @@ void CPassWorker::Loop() {
         cv::Mat picture = std::move(m_picture);
         const PassParams params = m_params;
         CRandom& random = *m_random;
+        const std::function<void()> before = std::move(m_before);
+        m_before = nullptr;
         lock.unlock();
 
         // The thread must go on; the canvas takes the pixels as they are and reports the rest.
         std::exception_ptr failure;
         try {
+            if (before) before();
             RunPass(picture, params, random);
         } catch (...) {
             failure = std::current_exception();

@@ -27,7 +27,9 @@ public:
 
     // One pass at a time: the previous result must have been taken. finished runs on the
     // worker thread once Take can have the result, and before Take(true) returns.
-    void Start(const cv::Mat& picture, const PassParams& params, CRandom& random, std::function<void()> finished);
+    // before, when given, runs on the worker thread first, the picture still as handed over.
+    void Start(const cv::Mat& picture, const PassParams& params, CRandom& random, std::function<void()> finished,
+               std::function<void()> before = {});
     // Takes the result of the pass started last, waiting for it when wait; false while it runs.
     // A pass that threw half-way counts as done (it changed pixels all the same); what it threw
     // goes to failure, for the canvas to report.
@@ -47,6 +49,7 @@ private:
     CRandom* m_random = nullptr;
     std::exception_ptr m_failure;
     std::function<void()> m_onFinished;
+    std::function<void()> m_before;
     std::thread m_thread;  // last: starts once everything above exists
 };
 

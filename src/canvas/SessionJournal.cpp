@@ -18,6 +18,7 @@
 #include "canvas/HistoryFile.h"
 #include "canvas/HistoryItems.h"
 #include "platform/FileName.h"
+#include "platform/ThreadPriority.h"
 
 namespace fantaro {
 
@@ -113,6 +114,7 @@ void SessionJournal::Wait() {
 }
 
 void SessionJournal::WorkerLoop() {
+    LowerThisThreadPriority();
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });

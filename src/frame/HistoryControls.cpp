@@ -58,6 +58,9 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
       m_status(status),
       m_history(std::make_unique<History>()),
       m_journal(std::make_unique<SessionJournal>(SessionJournal::DefaultFolder())) {
+    // A checkpoint's copy is made where the canvas next changes, the pass's worker mostly.
+    m_history->DeferCopies(true);
+    m_canvas.beforeChange = [this] { m_history->CompleteCopies(); };
     QWidget* parent = &m_window;
     askSavePath = [parent](const std::string& proposed) -> std::optional<std::string> {
         QFileDialog dialog(parent, QString::fromUtf8(kHistorySaveTitle));
@@ -175,6 +178,8 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
 CHistoryControls::~CHistoryControls() {
     // The window closes: the session is kept up to its last moment.
     m_canvas.Settle();
+    m_canvas.beforeChange = nullptr;
+    m_history->CompleteCopies();
     SyncJournal();
     m_canvas.onEvent = nullptr;
     m_canvas.onTicked = m_previousTicked;
@@ -306,6 +311,8 @@ void CHistoryControls::Save() {
 void CHistoryControls::SyncJournal() {
     if (m_history->Empty()) return;
     if (m_shown >= 0) return;  // the past shown is kept already; a truncation writes anew
+    // Paused, nothing would copy a deferred checkpoint for the journal, and no drift waits.
+    if (m_canvas.IsPaused() && !m_canvas.Busy()) m_history->CompleteCopies();
     const std::string problem = m_journal->Sync(*m_history);
     if (!problem.empty() && !m_journalTold) {
         m_journalTold = true;
@@ -335,6 +342,7 @@ void CHistoryControls::Open() {
 bool CHistoryControls::OpenFile(const std::string& path) {
     m_canvas.Settle();
     auto loaded = std::make_unique<History>();
+    loaded->DeferCopies(true);
     if (!loaded->Load(path).empty() || !Adopt(std::move(loaded))) {
         reportProblem(QString::fromUtf8(kHistoryOpenFailed).arg(Shown(path)));
         return false;
@@ -348,6 +356,7 @@ void CHistoryControls::ResumeSession() {
     if (previous.empty()) return;
     m_canvas.Settle();
     auto loaded = std::make_unique<History>();
+    loaded->DeferCopies(true);
     if (!SessionJournal::Restore(previous, *loaded).empty() || !Adopt(std::move(loaded))) {
         reportProblem(QString::fromUtf8(kSessionOpenFailed));
         return;
