@@ -135,6 +135,9 @@ bool ReadAt(std::FILE* file, long long offset, unsigned char* buf, size_t n) {
 
 // What a header that makes no sense reports: refused, not decoded.
 constexpr PictureHeader kNonsense{0, 0, 0};
+// No offset in a header points further than this; larger ones are nonsense, and sums of a few
+// of them cannot overflow.
+constexpr long long kFarthest = 1LL << 48;
 
 int BytesPerSample(long long bits) { return bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 32 ? 4 : 8; }
 int Channels(long long n) { return n <= 1 ? 1 : n >= 4 ? 4 : 3; }
@@ -150,6 +153,7 @@ PictureHeader TiffHeader(std::FILE* file) {
     const int entryBytes = big ? 20 : 12;
     const int inlineBytes = big ? 8 : 4;
     const long long dir = big ? num(h + 8, 8) : num(h + 4, 4);
+    if (dir < 0 || dir > kFarthest) return kNonsense;
     unsigned char c[8] {};
     if (!ReadAt(file, dir, c, countBytes)) return kNonsense;
     const long long entries = num(c, countBytes);
@@ -165,7 +169,7 @@ PictureHeader TiffHeader(std::FILE* file) {
         const int size = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
         if (size == 0 || count < 1) continue;
         unsigned char out[8] {};
-        if (count * size > inlineBytes) {  // the first of several values, stored elsewhere
+        if (count > inlineBytes / size) {  // the first of several values, stored elsewhere
             if (!ReadAt(file, num(v, inlineBytes), out, size)) return kNonsense;
             v = out;
         }
@@ -279,7 +283,7 @@ PictureHeader J2kHeader(std::FILE* file) {
                 at += head;
                 break;
             }
-            if (length < head) return kNonsense;
+            if (length < head || length > kFarthest) return kNonsense;
             at += length;
         }
     }
