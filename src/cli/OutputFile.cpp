@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "pixels/ImageLoad.h"
 #include "pixels/PictureCodec.h"
 #include "platform/FileName.h"
 
@@ -67,6 +68,7 @@ std::string OutputFile::Prepare(bool allowUnnamed) {
         if (S_ISDIR(st.st_mode)) return name + " is a folder, not a file";
         if (!S_ISREG(st.st_mode)) return name + " is not a regular file";
     }
+    if (const std::string why = TargetProblem(m_path); !why.empty()) return "cannot write " + name + ": " + why;
 
     m_ext = ExtensionOf(m_path);
     if (m_ext.empty()) return name + " has no extension to pick the picture format";
@@ -109,7 +111,7 @@ std::string OutputFile::Commit(const cv::Mat& image) {
         std::streambuf* old = std::cerr.rdbuf(said.rdbuf());
         try {
             QuietStderr quiet;
-            encoded = codecs->Encode(m_ext, image, bytes);
+            encoded = codecs->Encode(m_ext, ToWritableFormat(Lowered(m_ext), image), bytes);
         } catch (const cv::Exception& e) {
             why = Reason(e.what());
         } catch (const std::bad_alloc&) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Render.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -30,6 +32,7 @@
 #include "platform/OutOfMemory.h"
 #include "platform/Random.h"
 #include "platform/ReplaceFile.h"
+#include "record/Recorder.h"
 
 namespace fantaro {
 
@@ -47,6 +50,10 @@ std::string InputProblem(const std::string& path) {
     if (stat(path.c_str(), &st) != 0) return "cannot read " + Quoted(path) + ": " + std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return Quoted(path) + " is a folder, not a picture";
     if (!S_ISREG(st.st_mode)) return Quoted(path) + " is not a regular file";
+    // Said now, not taken for a file that is no picture.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "cannot read " + Quoted(path) + ": " + std::strerror(errno);
+    close(fd);
     return {};
 }
 
@@ -88,6 +95,9 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
     }
     if (const std::string clash = CheckDistinctFiles(args, record); !clash.empty()) {
         return Fail(kExitUsage, clash);
+    }
+    if (const std::string bad = MaxPixelsVariableProblem(); !bad.empty() && args.maxPixels == 0) {
+        return Fail(kExitUsage, bad);
     }
 
     const bool fromHistory = IsHistoryFile(args.input);
@@ -149,7 +159,7 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
         if (why.problem == LoadProblem::OutOfMemory) {
             return Fail(kExitFailed, "out of memory while reading " + Quoted(args.input));
         }
-        if (why.problem == LoadProblem::TooLarge) {
+        if (why.problem == LoadProblem::TooLarge || why.problem == LoadProblem::NotRead) {
             return Fail(kExitInput, Quoted(args.input) + ": " + LoadProblemText(why));
         }
         return Fail(kExitInput, Quoted(args.input) + " cannot be read as a picture");
@@ -159,6 +169,15 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
     if (const std::string bad = CheckStrokes(args.steps, view.Picture().cols, view.Picture().rows);
         !bad.empty()) {
         return Fail(kExitUsage, bad);
+    }
+
+    if (!record.record.empty()) {
+        RecordOptions options;
+        options.fullSize = record.fullSize;
+        const cv::Size size(view.Picture().cols, view.Picture().rows);
+        if (const std::string why = Recorder::SizeProblem(record.record, size, options); !why.empty()) {
+            return Fail(kExitUsage, "cannot record " + Quoted(record.record) + ": " + why);
+        }
     }
 
     // The output's folder and format are checked before the work, not after it.

@@ -311,6 +311,8 @@ const std::string& RenderUsage() {
             "\n"
             "A run takes at most " + std::to_string(kMaxRunTicks) + " ticks in all; that bounds their number, not the time:\n"
             "a pass over a large picture takes longer.\n"
+            "OUTPUT through a symbolic link is written where the link leads, the link kept;\n"
+            "a read-only OUTPUT is refused before any work.\n"
             "Exit status: 0 done, 1 rendering failed, 2 bad usage, 3 INPUT cannot be read,\n"
             "4 OUTPUT cannot be written.\n";
         return text;

@@ -29,6 +29,7 @@ inline constexpr const char* kIdleMessage = "レディ";
 // In the idle text's place when a picture is refused.
 inline constexpr const char* kPictureTooLarge = "画像が大きすぎるため開けません（%1×%2、上限 %3 画素）";
 inline constexpr const char* kPictureOutOfMemory = "メモリが足りないため画像を開けません";
+inline constexpr const char* kPictureNotRead = "%1 形式の画像は読み込みません";
 inline constexpr const char* kPictureNoCodecs = "画像を読み込むモジュールがないため画像を開けません（%1）";
 // In the idle text's place when a stroke, filter or pass could not be done to its end.
 inline constexpr const char* kWorkOutOfMemory = "メモリが足りないため処理を最後まで行えませんでした";

@@ -21,6 +21,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "canvas/FantaroDoc.h"
@@ -29,6 +31,7 @@
 #include "frame/DriftControls.h"
 #include "frame/HistoryControls.h"
 #include "panel/SliderView.h"
+#include "pixels/PixelBudget.h"
 #include "panel/qt/SliderForm.h"
 #include "platform/DocTemplate.h"
 #include "platform/qt/LockKeys.h"
@@ -58,6 +61,10 @@ CMainFrame::CMainFrame(CFantaroDoc& document, CCmdTarget& app) : m_document(docu
     resize(1100, 760);
     m_document.onTitleChanged = [this] { UpdateTitle(); };
     UpdateTitle();
+    // Said where a user who set it looks; the budget goes on without it.
+    if (const std::string bad = MaxPixelsVariableProblem(); !bad.empty()) {
+        std::fprintf(stderr, "fantaro: %s; the default limit applies\n", bad.c_str());
+    }
 }
 
 CMainFrame::~CMainFrame() {
@@ -259,6 +266,8 @@ void CMainFrame::ShowLoadProblem(const LoadReport& report) {
         text = QString::fromUtf8(kPictureTooLarge).arg(report.width).arg(report.height).arg(report.limit);
     } else if (report.problem == LoadProblem::OutOfMemory) {
         text = QString::fromUtf8(kPictureOutOfMemory);
+    } else if (report.problem == LoadProblem::NotRead) {
+        text = QString::fromUtf8(kPictureNotRead).arg(QString::fromStdString(report.format));
     } else if (report.problem == LoadProblem::NoCodecs) {
         text = QString::fromUtf8(kPictureNoCodecs).arg(QString::fromStdString(report.codecs));
     }

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame/PictureExport.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include <opencv2/imgproc.hpp>
 
+#include "pixels/ImageLoad.h"
 #include "pixels/PictureCodec.h"
 #include "platform/FileName.h"
+#include "platform/ReplaceFile.h"
 
 namespace fantaro {
 
@@ -75,7 +74,7 @@ ExportResult ExportPicture(const cv::Mat& picture, const std::string& path, cons
     if (const ExportProblem problem = CheckExportPath(path, opened); problem != ExportProblem::None) return {problem, {}};
     const std::string ext = LowerExtension(path);
 
-    cv::Mat out = picture;
+    cv::Mat out = ToWritableFormat("." + ext, picture);
     // JPEG has no alpha, and BMP's is one that readers ignore (OpenCV's included): colour only.
     if ((ext == "jpg" || ext == "jpeg" || ext == "bmp") && picture.channels() == 4) {
         cv::cvtColor(picture, out, cv::COLOR_BGRA2BGR);
@@ -89,16 +88,18 @@ ExportResult ExportPicture(const cv::Mat& picture, const std::string& path, cons
     } catch (const cv::Exception& e) {
         return {ExportProblem::WriteFailed, e.what()};
     }
-    // QSaveFile writes a temporary beside the name and renames it only when all went well.
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly)) return {ExportProblem::WriteFailed, file.errorString().toStdString()};
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-        const std::string why = file.errorString().toStdString();
-        file.cancelWriting();
+    // Whole or not at all, as every file the program writes; the reason is the system's own
+    // (a full disk says so).
+    ReplaceFile file(path, "export");
+    bool noUnnamed = false;
+    std::string why = file.OpenUnnamed(noUnnamed);
+    if (noUnnamed) why = file.OpenNamed();
+    if (why.empty()) why = file.Write(bytes.data(), bytes.size());
+    if (why.empty()) why = file.Commit();
+    if (!why.empty()) {
+        file.Discard();
         return {ExportProblem::WriteFailed, why};
     }
-    if (!file.commit()) return {ExportProblem::WriteFailed, file.errorString().toStdString()};
     return {};
 }
 

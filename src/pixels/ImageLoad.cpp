@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pixels/ImageLoad.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
+
+#include <opencv2/imgproc.hpp>
 
 #include "pixels/PictureCodec.h"
 #include "pixels/PictureHeader.h"
@@ -51,6 +59,21 @@ cv::Mat ToCanvasFormat(const cv::Mat& image) {
     return out;
 }
 
+cv::Mat ToWritableFormat(const std::string& ext, const cv::Mat& image) {
+    const int channels = image.channels();
+    cv::Mat out = image;
+    if (ext == ".pgm" || ext == ".pbm") {
+        if (channels == 3) cv::cvtColor(image, out, cv::COLOR_BGR2GRAY);
+        if (channels == 4) cv::cvtColor(image, out, cv::COLOR_BGRA2GRAY);
+    } else if (ext == ".ppm" || ext == ".pnm" || ext == ".pfm" || ext == ".hdr" || ext == ".pic") {
+        if (channels == 4) cv::cvtColor(image, out, cv::COLOR_BGRA2BGR);
+        if (channels == 1 && ext == ".ppm") cv::cvtColor(image, out, cv::COLOR_GRAY2BGR);
+    } else if (ext == ".exr" && image.depth() == CV_8U) {
+        image.convertTo(out, CV_32F, 1.0 / 255.0);
+    }
+    return out;
+}
+
 namespace {
 
 // Refuses by header, then decodes; every failure becomes a problem, never an exception.
@@ -59,9 +82,17 @@ LoadResult Load(Header readHeader, Decode decode) {
     LoadResult result;
     try {
         if (const std::optional<PictureHeader> header = readHeader()) {
+            if (header->notRead != nullptr) {
+                result.report.problem = LoadProblem::NotRead;
+                result.report.format = header->notRead;
+                return result;
+            }
+            if (header->width <= 0 || header->height <= 0) {
+                result.report.problem = LoadProblem::Unreadable;
+                return result;
+            }
             const long long limit = PixelLimitFor(*header, PixelBudget());
-            if (header->width > 0 && header->height > 0 &&
-                header->width > limit / header->height) {
+            if (header->width > limit / header->height) {
                 result.report = {LoadProblem::TooLarge, header->width, header->height, limit};
                 return result;
             }
@@ -92,7 +123,20 @@ LoadResult Load(Header readHeader, Decode decode) {
 
 LoadResult LoadCanvasPicture(const std::string& utf8Path) {
     if (utf8Path.empty()) return LoadResult{cv::Mat(), {LoadProblem::Unreadable}};
-    return Load([&] { return ReadPictureHeader(utf8Path); },
+    // Opened without blocking and checked before any read: a pipe or a device would hang the
+    // reader, and the decoder opens the path again only once it is known to be a file.
+    const int fd = open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) close(fd);
+        return LoadResult{cv::Mat(), {LoadProblem::Unreadable}};
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fdopen(fd, "rb"), std::fclose);
+    if (!file) {
+        close(fd);
+        return LoadResult{cv::Mat(), {LoadProblem::Unreadable}};
+    }
+    return Load([&] { return ReadPictureHeader(file.get()); },
                 [&](const PictureCodec& codecs) { return codecs.Read(utf8Path); });
 }
 
@@ -117,6 +161,7 @@ std::string LoadProblemText(const LoadReport& report) {
                    " pixels)";
         case LoadProblem::OutOfMemory: return "out of memory";
         case LoadProblem::NoCodecs: return report.codecs;
+        case LoadProblem::NotRead: return report.format + " pictures are not read";
         case LoadProblem::Unreadable: break;
     }
     return "cannot be read as a picture";

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pixels/PictureHeader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -112,6 +118,184 @@ std::optional<PictureHeader> BmpHeader(std::FILE* file) {
     return PictureHeader{width, height, bits == 32 ? 4 : 3};
 }
 
+// The formats below have no header reader of their own in any library installed here, and
+// OpenCV's limit counts pixels, not bytes (a float TIFF of 16000x16000 passes it and needs
+// 4 GB); so their few size fields are read here too.
+
+long long Be(const unsigned char* p, int bytes) {
+    unsigned long long v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    return static_cast<long long>(v);
+}
+
+bool ReadAt(std::FILE* file, long long offset, unsigned char* buf, size_t n) {
+    return offset >= 0 && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+           std::fread(buf, 1, n, file) == n;
+}
+
+// What a header that makes no sense reports: refused, not decoded.
+constexpr PictureHeader kNonsense{0, 0, 0};
+// No offset in a header points further than this; larger ones are nonsense, and sums of a few
+// of them cannot overflow.
+constexpr long long kFarthest = 1LL << 48;
+
+int BytesPerSample(long long bits) { return bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 32 ? 4 : 8; }
+int Channels(long long n) { return n <= 1 ? 1 : n >= 4 ? 4 : 3; }
+
+// TIFF and BigTIFF: the first directory's width, length, samples and bits.
+PictureHeader TiffHeader(std::FILE* file) {
+    unsigned char h[16] {};
+    if (!ReadAt(file, 0, h, sizeof h)) return kNonsense;
+    const bool le = h[0] == 'I';
+    const auto num = [le](const unsigned char* p, int bytes) { return le ? Le(p, bytes) : Be(p, bytes); };
+    const bool big = num(h + 2, 2) == 43;
+    const int countBytes = big ? 8 : 2;
+    const int entryBytes = big ? 20 : 12;
+    const int inlineBytes = big ? 8 : 4;
+    const long long dir = big ? num(h + 8, 8) : num(h + 4, 4);
+    if (dir < 0 || dir > kFarthest) return kNonsense;
+    unsigned char c[8] {};
+    if (!ReadAt(file, dir, c, countBytes)) return kNonsense;
+    const long long entries = num(c, countBytes);
+    if (entries <= 0 || entries > 4096) return kNonsense;
+    long long width = 0, height = 0, samples = 1, bits = 1, photometric = -1;
+    for (long long i = 0; i < entries; ++i) {
+        unsigned char e[20] {};
+        if (!ReadAt(file, dir + countBytes + i * entryBytes, e, entryBytes)) return kNonsense;
+        const long long tag = num(e, 2);
+        const long long type = num(e + 2, 2);
+        const long long count = big ? num(e + 4, 8) : num(e + 4, 4);
+        const unsigned char* v = e + (big ? 12 : 8);
+        const int size = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
+        if (size == 0 || count < 1) continue;
+        unsigned char out[8] {};
+        if (count > inlineBytes / size) {  // the first of several values, stored elsewhere
+            if (!ReadAt(file, num(v, inlineBytes), out, size)) return kNonsense;
+            v = out;
+        }
+        const long long value = num(v, size);
+        if (tag == 256) width = value;
+        else if (tag == 257) height = value;
+        else if (tag == 258) bits = value;
+        else if (tag == 262) photometric = value;
+        else if (tag == 277) samples = value;
+    }
+    // A palette is read as colour.
+    const int channels = photometric == 3 ? 4 : Channels(samples);
+    return PictureHeader{width, height, channels * BytesPerSample(bits)};
+}
+
+// OpenEXR: attributes "name\0type\0" size value, up to an empty name; the size is dataWindow's.
+PictureHeader ExrHeader(std::FILE* file) {
+    std::vector<unsigned char> h(64 * 1024);
+    h.resize(std::fread(h.data(), 1, h.size(), file));
+    size_t at = 8;
+    const auto text = [&](std::string& out) {
+        const auto end = std::find(h.begin() + static_cast<long>(std::min(at, h.size())), h.end(), 0);
+        if (end == h.end()) return false;
+        out.assign(h.begin() + static_cast<long>(at), end);
+        at = static_cast<size_t>(end - h.begin()) + 1;
+        return true;
+    };
+    long long width = 0, height = 0, channels = 0;
+    std::string name, type;
+    while (text(name) && !name.empty() && text(type) && at + 4 <= h.size()) {
+        const size_t size = static_cast<size_t>(Le(&h[at], 4));
+        at += 4;
+        if (size > h.size() - at) break;
+        const unsigned char* v = &h[at];
+        if (name == "dataWindow" && size == 16) {
+            const auto s32 = [](const unsigned char* p) { return static_cast<long long>(static_cast<int32_t>(Le(p, 4))); };
+            width = s32(v + 8) - s32(v) + 1;
+            height = s32(v + 12) - s32(v + 4) + 1;
+        } else if (name == "channels") {
+            // Each: a name and its NUL, then 16 bytes; an empty name ends the list.
+            for (size_t i = 0; i < size && v[i] != 0; i += 17) {
+                while (i < size && v[i] != 0) ++i;
+                ++channels;
+            }
+        }
+        at += size;
+    }
+    return PictureHeader{width, height, 4 * Channels(channels)};
+}
+
+// Radiance HDR: text lines up to an empty one, then "-Y H +X W" (either axis first).
+PictureHeader HdrHeader(std::FILE* file) {
+    char line[512];
+    bool blank = false;
+    for (int lines = 0; lines < 256 && std::fgets(line, sizeof line, file) != nullptr; ++lines) {
+        if (!blank) {
+            blank = line[0] == '\n';
+            continue;
+        }
+        char a[3] {}, b[3] {};
+        long long first = 0, second = 0;
+        if (std::sscanf(line, "%2s %lld %2s %lld", a, &first, b, &second) != 4) break;
+        const bool yFirst = a[1] == 'Y';
+        return PictureHeader{yFirst ? second : first, yFirst ? first : second, 12};
+    }
+    return kNonsense;
+}
+
+// Sun raster: eight big-endian words; depth and the colour map decide grey or colour.
+PictureHeader SunHeader(std::FILE* file) {
+    unsigned char h[32] {};
+    if (!ReadAt(file, 0, h, sizeof h)) return kNonsense;
+    const long long depth = Be(h + 12, 4);
+    return PictureHeader{Be(h + 4, 4), Be(h + 8, 4), depth > 8 || Be(h + 28, 4) > 0 ? 3 : 1};
+}
+
+// PAM: "P7", then lines of KEY VALUE up to ENDHDR.
+PictureHeader PamHeader(std::FILE* file) {
+    char line[256];
+    long long width = 0, height = 0, depth = 1, maxval = 255;
+    for (int lines = 0; lines < 256 && std::fgets(line, sizeof line, file) != nullptr; ++lines) {
+        char key[16] {};
+        long long value = 0;
+        if (std::strncmp(line, "ENDHDR", 6) == 0) {
+            return PictureHeader{width, height, Channels(depth) * (maxval > 255 ? 2 : 1)};
+        }
+        if (std::sscanf(line, "%15s %lld", key, &value) != 2) continue;
+        if (std::strcmp(key, "WIDTH") == 0) width = value;
+        else if (std::strcmp(key, "HEIGHT") == 0) height = value;
+        else if (std::strcmp(key, "DEPTH") == 0) depth = value;
+        else if (std::strcmp(key, "MAXVAL") == 0) maxval = value;
+    }
+    return kNonsense;
+}
+
+// JPEG 2000: the codestream's SIZ marker, directly or in a JP2 file's jp2c box.
+PictureHeader J2kHeader(std::FILE* file) {
+    unsigned char h[16] {};
+    long long at = 0;
+    if (!ReadAt(file, 0, h, 4)) return kNonsense;
+    if (!(h[0] == 0xFF && h[1] == 0x4F)) {
+        for (int box = 0; box < 64; ++box) {
+            if (!ReadAt(file, at, h, 16)) return kNonsense;
+            long long length = Be(h, 4);
+            long long head = 8;
+            if (length == 1) {
+                length = Be(h + 8, 8);
+                head = 16;
+            }
+            if (std::memcmp(h + 4, "jp2c", 4) == 0) {
+                at += head;
+                break;
+            }
+            if (length < head || length > kFarthest) return kNonsense;
+            at += length;
+        }
+    }
+    unsigned char siz[43] {};
+    if (!ReadAt(file, at, siz, sizeof siz) || Be(siz, 4) != 0xFF4FFF51) return kNonsense;
+    const long long width = Be(siz + 8, 4) - Be(siz + 16, 4);
+    const long long height = Be(siz + 12, 4) - Be(siz + 20, 4);
+    const long long components = Be(siz + 40, 2);
+    const int depth = (siz[42] & 0x7F) + 1 > 8 ? 2 : 1;
+    return PictureHeader{width, height, Channels(components) * depth};
+}
+
 // PNM (P1..P6) and PFM (PF, Pf): magic, then width, height and maximum as text.
 std::optional<PictureHeader> PnmHeader(std::FILE* file) {
     char magic[2] {};
@@ -144,9 +328,12 @@ std::optional<PictureHeader> PnmHeader(std::FILE* file) {
 
 std::optional<PictureHeader> ReadPictureHeader(std::FILE* file) {
     if (file == nullptr) return std::nullopt;
-    unsigned char magic[12] {};
+    unsigned char magic[132] {};
     const size_t n = std::fread(magic, 1, sizeof magic, file);
     if (std::fseek(file, 0, SEEK_SET) != 0) return std::nullopt;
+    const auto starts = [&](const char* bytes, size_t size) {
+        return n >= size && std::memcmp(magic, bytes, size) == 0;
+    };
     if (n >= 8 && png_sig_cmp(magic, 0, 8) == 0) return PngHeader(file);
     if (n >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) return JpegHeader(file);
     if (n >= 12 && std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WEBP", 4) == 0) {
@@ -156,12 +343,33 @@ std::optional<PictureHeader> ReadPictureHeader(std::FILE* file) {
     if (n >= 2 && magic[0] == 'P' && std::strchr("123456Ff", magic[1]) != nullptr) {
         return PnmHeader(file);
     }
+    if (starts("P7", 2)) return PamHeader(file);
+    if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4)) {
+        return TiffHeader(file);
+    }
+    if (starts("\x76\x2f\x31\x01", 4)) return ExrHeader(file);
+    if (starts("#?", 2)) return HdrHeader(file);
+    if (starts("\x59\xa6\x6a\x95", 4)) return SunHeader(file);
+    if (starts("\xff\x4f\xff\x51", 4) || starts("\0\0\0\x0cjP  ", 8)) return J2kHeader(file);
+    if (n >= 132 && std::memcmp(magic + 128, "DICM", 4) == 0) {
+        PictureHeader dicom;
+        dicom.notRead = "DICOM";
+        return dicom;
+    }
     return std::nullopt;
 }
 
 std::optional<PictureHeader> ReadPictureHeader(const std::string& path) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               std::fclose);
+    // Never blocks: anything but a regular file has no header.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) return std::nullopt;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fdopen(fd, "rb"), std::fclose);
+    if (!file) close(fd);
     return ReadPictureHeader(file.get());
 }
 

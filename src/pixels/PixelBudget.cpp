@@ -45,6 +45,16 @@ long long PixelBudget() {
     return std::min(budget, DecoderLimit());
 }
 
+std::string MaxPixelsVariableProblem() {
+    const char* text = std::getenv(kMaxPixelsVariable);
+    if (text == nullptr || PositiveWhole(text) > 0) return {};
+    std::string shown;
+    for (const char* c = text; *c != '\0' && shown.size() < 40; ++c) {
+        shown += static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f ? '?' : *c;
+    }
+    return std::string(kMaxPixelsVariable) + " '" + shown + "': not a whole number of 1 or more";
+}
+
 void OverridePixelBudget(long long pixels) { g_override = std::max(0LL, pixels); }
 
 long long PixelLimitFor(const PictureHeader& header, long long budget) {

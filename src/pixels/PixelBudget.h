@@ -16,6 +16,9 @@ inline constexpr const char* kMaxPixelsVariable = "FANTARO_MAX_PIXELS";
 // OPENCV_IO_MAX_IMAGE_PIXELS once when the library loads, so that the limit we name is the one
 // that applies.
 [[nodiscard]] long long PixelBudget();
+// "FANTARO_MAX_PIXELS 'abc': not a whole number of 1 or more" when the variable is set to
+// anything else, in which case the budget ignores it; empty when it is unset or valid.
+[[nodiscard]] std::string MaxPixelsVariableProblem();
 // For --max-pixels; 0 removes the override.
 void OverridePixelBudget(long long pixels);
 

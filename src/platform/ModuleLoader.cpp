@@ -2,6 +2,7 @@
 #include "platform/ModuleLoader.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -45,7 +46,13 @@ std::vector<std::string> ModuleCandidates(const char* file, const char* variable
 const void* OpenModule(const std::vector<std::string>& candidates, const std::string& what, const char* entry,
                        std::string& error) {
     for (const std::string& path : candidates) {
-        if (access(path.c_str(), F_OK) != 0) continue;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) continue;
+        // dlopen of a pipe waits for a writer forever, and a device or folder is no module.
+        if (!S_ISREG(st.st_mode)) {
+            error = what + " " + path + " is not a regular file";
+            return nullptr;
+        }
         // Every symbol now, so a module that does not fit fails here rather than in use.
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +65,40 @@ void ReplaceFile::RemoveTemporariesOnSignals() {
     }
 }
 
+std::string WriteTarget(const std::string& path) {
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t n = readlink(target.c_str(), buf.data(), buf.size() - 1);
+        if (n <= 0) return target;
+        const std::string next(buf.data(), static_cast<size_t>(n));
+        target = next[0] == '/' ? next : ContainingFolder(target) + "/" + next;
+    }
+    return target;  // a loop: the write then fails with the system's own reason
+}
+
+std::string TargetProblem(const std::string& path) {
+    const std::string target = WriteTarget(path);
+    const std::string base = BaseNameOf(target);
+    const long nameMax = pathconf(ContainingFolder(target).c_str(), _PC_NAME_MAX);
+    if (target.size() >= PATH_MAX || base.size() > static_cast<size_t>(nameMax > 0 ? nameMax : NAME_MAX)) {
+        return std::strerror(ENAMETOOLONG);
+    }
+    struct stat st {};
+    if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const uid_t user = geteuid();
+    bool writable = false;
+    if (user == 0) writable = (st.st_mode & 0222) != 0;
+    else if (st.st_uid == user) writable = (st.st_mode & S_IWUSR) != 0;
+    else if (st.st_gid == getegid() || group_member(st.st_gid)) writable = (st.st_mode & S_IWGRP) != 0;
+    else writable = (st.st_mode & S_IWOTH) != 0;
+    return writable ? std::string() : "the file is read-only";
+}
+
 ReplaceFile::ReplaceFile(std::string target, std::string tag, bool keepExtension)
-    : m_target(std::move(target)), m_tag(std::move(tag)), m_keepExtension(keepExtension) {
+    : m_target(WriteTarget(target)), m_tag(std::move(tag)), m_keepExtension(keepExtension) {
     // An existing file keeps its permissions; a new one gets the usual ones.
     struct stat st {};
     m_mode = stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : CreationMode();

@@ -5,8 +5,9 @@
 
 namespace fantaro {
 
-// Replaces a file whole: the new content goes into a file in the target's folder that gets
-// the target's name only by one rename, once it is complete and on disk, so a failure or a
+// Replaces a file whole: the new content goes into a file in the target's folder (through a
+// symbolic link, the folder of the file it leads to: WriteTarget) that gets the target's name
+// only by one rename, once it is complete and on disk, so a failure or a
 // crash leaves the old file (or nothing) under the name, never a part.
 //
 // The temporary is unnamed (O_TMPFILE) where the file system allows, so that even SIGKILL
@@ -60,6 +61,17 @@ private:
     std::string m_temp;  // a named temporary while it exists
     int m_slot = -1;     // its place among those a signal removes
 };
+
+// Where a write to path lands: path itself, or the file its symbolic links lead to, which need
+// not exist yet (a dangling link's target is created). Relative targets are taken from the
+// link's folder.
+[[nodiscard]] std::string WriteTarget(const std::string& path);
+
+// Why a file cannot be written under path, known before any work: a name longer than its
+// folder takes, or an existing file without write permission for the user. The permission
+// bits decide, not access(), so that root too keeps its hands off a read-only file. Empty
+// when neither.
+[[nodiscard]] std::string TargetProblem(const std::string& path);
 
 // The permissions a new file gets: 0666 less the process's umask, read without changing it
 // where the kernel tells (/proc), so no other thread ever sees another umask.

@@ -59,6 +59,15 @@ cv::Size Recorder::TargetSize(cv::Size picture, RecordFormat format, const Recor
     return size;
 }
 
+std::string Recorder::SizeProblem(const std::string& path, cv::Size picture, const RecordOptions& options) {
+    RecordFormat format = RecordFormat::Gif;
+    if (!FormatFor(path, format) || format != RecordFormat::Mp4) return {};
+    const cv::Size size = TargetSize(picture, format, options);
+    if (size.width >= 2 && size.height >= 2) return {};
+    return "MP4 needs sides of at least 2 pixels, and the recording would be " + std::to_string(size.width) +
+           "x" + std::to_string(size.height);
+}
+
 std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const RecordOptions& options,
                                          std::string& error) {
     const std::string name = Quoted(path);
@@ -84,6 +93,10 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const RecordOp
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         error = "cannot record " + name + ": it is not a regular file";
+        return nullptr;
+    }
+    if (const std::string why = TargetProblem(path); !why.empty()) {
+        error = "cannot record " + name + ": " + why;
         return nullptr;
     }
     // Unnamed until finished, so that a killed program leaves nothing; a named hidden file
@@ -153,6 +166,7 @@ std::string Recorder::AddFrame(const cv::Mat& picture, int ticksSincePrevious) {
     }
     try {
         if (m_frames == 0) {
+            if (const std::string why = SizeProblem(m_path, picture.size(), m_options); !why.empty()) return Fail(why);
             m_input = picture.size();
             m_size = TargetSize(m_input, m_format, m_options);
             const cv::Size capped = TargetSize(m_input, RecordFormat::Gif, m_options);  // uncropped

@@ -61,6 +61,10 @@ public:
     // The size a picture is recorded at.
     [[nodiscard]] static cv::Size TargetSize(cv::Size picture, RecordFormat format,
                                              const RecordOptions& options);
+    // Why a picture of this size cannot be recorded in path's format ("MP4 needs sides of at
+    // least 2 pixels"), known before the first frame; empty when it can.
+    [[nodiscard]] static std::string SizeProblem(const std::string& path, cv::Size picture,
+                                                 const RecordOptions& options);
 
 private:
     Recorder() = default;

@@ -53,12 +53,12 @@ TEST(OutputFile, UnnamedAndNamedPathsWriteTheSame) {
 TEST(OutputFile, FailedEncodingLeavesNothing) {
     for (const bool unnamed : {true, false}) {
         TempDir dir;
-        WriteFile(dir.File("out.pgm"), "keep me");
-        OutputFile file(dir.File("out.pgm"));
+        WriteFile(dir.File("out.hdr"), "keep me");
+        OutputFile file(dir.File("out.hdr"));
         ASSERT_EQ(file.Prepare(unnamed), "");
-        EXPECT_NE(file.Commit(PatternImage(4, 4, 3)), "");  // PGM holds grey only
-        EXPECT_EQ(ReadFile(dir.File("out.pgm")), "keep me");
-        EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"out.pgm"});
+        EXPECT_NE(file.Commit(PatternImage(4, 4, 2)), "");  // HDR holds grey or colour only
+        EXPECT_EQ(ReadFile(dir.File("out.hdr")), "keep me");
+        EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"out.hdr"});
     }
 }
 

@@ -114,12 +114,15 @@ TEST_F(RenderRunTest, FailuresLeaveOutputUntouched) {
         {{In(), "out"}, 4, "out' has no extension"},
         {{In(), "nowhere/out.png"}, 4, "nowhere'"},
         {{In(), "folder.png"}, 4, "folder.png' is a folder"},
-        {{In(), "out.pgm"}, 4, "cannot write '" + m_work.File("out.pgm") + "'"},  // grey only
+        {{In(), "out.jp2"}, 4, "out.jp2': no picture format for the extension '.jp2'"},  // never written here
+        {{In(), std::string(300, 'n') + ".png"}, 4, "File name too long"},
+        {{In(), "out.png", "--record", std::string(300, 'r') + ".gif", "--passes", "1"}, 4, "File name too long"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
         args[1] = m_work.File(args[1]);
-        const bool existing = c.args[1] != "folder.png" && c.args[1].find('/') == std::string::npos;
+        const bool existing = c.args[1] != "folder.png" && c.args[1].find('/') == std::string::npos &&
+                              c.args[1].size() < 255;
         if (existing) WriteFile(args[1], "keep me");
         const auto before = ListFolder(m_work.Path());
 
@@ -133,6 +136,84 @@ TEST_F(RenderRunTest, FailuresLeaveOutputUntouched) {
         EXPECT_EQ(ListFolder(m_work.Path()), before);
         if (existing) std::filesystem::remove(args[1]);
     }
+}
+
+// A format that holds fewer channels or another depth than the canvas gets the picture as it
+// can hold it: grey for PGM and PBM, no alpha for PPM and HDR, floating point for EXR.
+TEST_F(RenderRunTest, OutputFormatsGetThePictureAsTheyHoldIt) {
+    const std::string rgba = m_work.File("rgba.png");
+    ASSERT_TRUE(cv::imwrite(rgba, PatternImage(6, 5, 4)));
+    const std::string grey = m_work.File("grey.png");
+    ASSERT_TRUE(cv::imwrite(grey, PatternImage(6, 5, 1)));
+    const struct {
+        std::string input;
+        const char* output;
+        int type;  // as read back
+    } cases[] = {
+        {rgba, "out.pgm", CV_8UC1}, {rgba, "out.pbm", CV_8UC1}, {rgba, "out.ppm", CV_8UC3},
+        {grey, "out.ppm", CV_8UC3}, {rgba, "out.hdr", CV_32FC3}, {In(), "out.exr", CV_32FC3},
+        {rgba, "out.pfm", CV_32FC3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const std::string out = m_work.File(c.output);
+        const RenderRun run = Run({c.input, out});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const cv::Mat back = cv::imread(out, cv::IMREAD_UNCHANGED);
+        EXPECT_EQ(back.type(), c.type);
+        EXPECT_EQ(back.cols, c.input == In() ? 32 : 5);
+    }
+}
+
+// OUTPUT through a symbolic link is written where the link leads, the link kept, still whole
+// through a file beside the target; a read-only OUTPUT is refused before any work, by its
+// permission bits, so that even root keeps it.
+TEST_F(RenderRunTest, LinksAreFollowedAndReadOnlyFilesKept) {
+    const std::string real = m_work.File("real");
+    ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
+    const std::string target = real + "/target.png";
+    const std::string link = m_work.File("link.png");
+    const std::string locked = m_work.File("locked.png");
+    WriteFile(locked, "keep me");
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    const std::string lockedLink = m_work.File("locked-link.png");
+    ASSERT_EQ(symlink(locked.c_str(), lockedLink.c_str()), 0);
+
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling link" : "link");
+        if (!dangling) WriteFile(target, "old");
+        ASSERT_EQ(symlink("real/target.png", link.c_str()), 0);
+        const RenderRun run = Run({In(), link});
+        EXPECT_EQ(run.status, 0) << run.err;
+        struct stat st {};
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_TRUE(test::SameBytes(cv::imread(target, cv::IMREAD_UNCHANGED), m_picture));
+        EXPECT_EQ(ListFolder(real), std::vector<std::string>{"target.png"});
+        std::filesystem::remove(link);
+        std::filesystem::remove(target);
+    }
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{In(), locked}, {In(), lockedLink},
+          {In(), m_work.File("out.png"), "--record", locked, "--passes", "1"}}) {
+        const RenderRun run = Run(args);
+        SCOPED_TRACE(run.err);
+        EXPECT_EQ(run.status, 4);
+        ExpectOneLineMessage(run, "the file is read-only");
+        EXPECT_EQ(ReadFile(locked), "keep me");
+        EXPECT_FALSE(std::filesystem::exists(m_work.File("out.png")));
+    }
+}
+
+// H.264 has no picture one pixel wide: said before the work, not by the encoder at the end.
+TEST_F(RenderRunTest, MinimumMp4SidesAreCheckedBeforeTheWork) {
+    const std::string thin = m_work.File("thin.png");
+    ASSERT_TRUE(cv::imwrite(thin, PatternImage(40, 1, 3)));
+    const RenderRun run = Run({thin, m_work.File("out.png"), "--record", m_work.File("r.mp4"), "--passes", "1"});
+    EXPECT_EQ(run.status, 2);
+    ExpectOneLineMessage(run, "MP4 needs sides of at least 2 pixels, and the recording would be 1x40");
+    EXPECT_FALSE(std::filesystem::exists(m_work.File("r.mp4")));
 }
 
 // Whatever the run would write, OUTPUT, the recording or a frame, that is the same file as

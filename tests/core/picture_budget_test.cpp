@@ -5,6 +5,8 @@
 // sometimes lie.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,8 @@
 #include "pixels/ImageLoad.h"
 #include "pixels/PictureHeader.h"
 #include "pixels/PixelBudget.h"
+#include "support/Fixtures.h"
+#include "support/HeaderBombs.h"
 
 namespace fantaro {
 namespace {
@@ -157,6 +161,70 @@ TEST(PixelBudget, BombsAreRefusedBeforeDecoding) {
             EXPECT_NE(LoadProblemText(r.report).find(c.text), std::string::npos)
                 << LoadProblemText(r.report);
         }
+    }
+}
+
+// Every other format OpenCV reads here: the header alone decides, whatever budget applies, and
+// a header that makes no sense never reaches the decoder.
+TEST(PixelBudget, EveryFormatIsCheckedByItsHeader) {
+    test::TempDir dir;
+    for (const test::HeaderOnly& bomb : test::HeaderOnlyPictures(30000, 20000)) {
+        SCOPED_TRACE(bomb.file);
+        const std::optional<PictureHeader> h = ReadPictureHeader(bomb.bytes.data(), bomb.bytes.size());
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->width, 30000);
+        EXPECT_EQ(h->height, 20000);
+        EXPECT_EQ(h->bytesPerPixel, bomb.bytesPerPixel);
+
+        const std::string path = dir.File(bomb.file);
+        std::ofstream(path, std::ios::binary) << bomb.bytes;
+        for (const char* budget : {static_cast<const char*>(nullptr), "1000000"}) {
+            ScopedEnv env(kMaxPixelsVariable, budget);
+            const LoadResult r = LoadCanvasPicture(path);
+            EXPECT_EQ(r.report.problem, LoadProblem::TooLarge);
+            EXPECT_EQ(r.report.width, 30000);
+            EXPECT_EQ(r.report.limit, PixelBudget() / ((bomb.bytesPerPixel + 3) / 4));
+        }
+        // Cut inside the header: refused as unreadable, not handed to the decoder.
+        const std::string cut = bomb.bytes.substr(0, 12);
+        const std::optional<PictureHeader> partial = ReadPictureHeader(cut.data(), cut.size());
+        ASSERT_TRUE(partial);
+        EXPECT_EQ(partial->width * partial->height, 0);
+        EXPECT_EQ(DecodeCanvasPicture(cut.data(), cut.size()).report.problem, LoadProblem::Unreadable);
+    }
+}
+
+TEST(PixelBudget, PipesAndDicomAreNotRead) {
+    test::TempDir dir;
+    const std::string fifo = dir.File("f.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // No writer ever comes: a blocking open would never return.
+    EXPECT_EQ(LoadCanvasPicture(fifo).report.problem, LoadProblem::Unreadable);
+    EXPECT_EQ(LoadCanvasPicture(dir.Path()).report.problem, LoadProblem::Unreadable);
+    EXPECT_FALSE(ReadPictureHeader(fifo));
+
+    const std::string dicom = test::DicomHeader(4, 4);
+    const LoadResult r = DecodeCanvasPicture(dicom.data(), dicom.size());
+    EXPECT_EQ(r.report.problem, LoadProblem::NotRead);
+    EXPECT_EQ(LoadProblemText(r.report), "DICOM pictures are not read");
+}
+
+TEST(PixelBudget, AnInvalidVariableIsNamed) {
+    const struct {
+        const char* value;
+        std::string problem;
+    } cases[] = {
+        {nullptr, ""},
+        {"1000", ""},
+        {"abc", "FANTARO_MAX_PIXELS 'abc': not a whole number of 1 or more"},
+        {"0", "FANTARO_MAX_PIXELS '0': not a whole number of 1 or more"},
+        {"-5", "FANTARO_MAX_PIXELS '-5': not a whole number of 1 or more"},
+        {"", "FANTARO_MAX_PIXELS '': not a whole number of 1 or more"},
+        {"1\n2", "FANTARO_MAX_PIXELS '1?2': not a whole number of 1 or more"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env(kMaxPixelsVariable, c.value);
+        EXPECT_EQ(MaxPixelsVariableProblem(), c.problem);
     }
 }
 

@@ -49,6 +49,56 @@ def bmp(width, height, bits=24, claimed=None):
     return head + info + pixels
 
 
+def tiff(width, height, bits=8, sample_format=1):
+    """Little-endian TIFF, one uncompressed grey strip of 16 bytes whatever the size claims."""
+    entries = [(256, 4, width), (257, 4, height), (258, 3, bits), (259, 3, 1), (262, 3, 1), (273, 4, 8),
+               (277, 3, 1), (278, 4, height), (279, 4, 16), (339, 3, sample_format)]
+    ifd = struct.pack("<H", len(entries)) + b"".join(struct.pack("<HHII", t, k, 1, v) for t, k, v in entries)
+    return b"II*\0" + struct.pack("<I", 24) + bytes(16) + ifd + bytes(4)
+
+
+def exr(width, height):
+    def attr(name, kind, value):
+        return name + b"\0" + kind + b"\0" + struct.pack("<I", len(value)) + value
+    channels = b"".join(c + b"\0" + struct.pack("<iBBBBii", 2, 0, 0, 0, 0, 1, 1) for c in (b"B", b"G", b"R")) + b"\0"
+    window = struct.pack("<4i", 0, 0, width - 1, height - 1)
+    return (b"\x76\x2f\x31\x01" + struct.pack("<I", 2) + attr(b"channels", b"chlist", channels) +
+            attr(b"compression", b"compression", b"\0") + attr(b"dataWindow", b"box2i", window) +
+            attr(b"displayWindow", b"box2i", window) + attr(b"lineOrder", b"lineOrder", b"\0") +
+            attr(b"pixelAspectRatio", b"float", struct.pack("<f", 1)) +
+            attr(b"screenWindowCenter", b"v2f", bytes(8)) + attr(b"screenWindowWidth", b"float", struct.pack("<f", 1)) +
+            b"\0" + bytes(64))
+
+
+def codestream(width, height):
+    siz = struct.pack(">HHIIIIIIIIH", 47, 0, width, height, 0, 0, width, height, 0, 0, 3) + b"\x07\x01\x01" * 3
+    return b"\xff\x4f\xff\x51" + siz + b"\xff\xd9"
+
+
+def jp2(width, height):
+    def box(kind, content):
+        return struct.pack(">I", 8 + len(content)) + kind + content
+    return box(b"jP  ", b"\r\n\x87\n") + box(b"ftyp", b"jp2 \0\0\0\0jp2 ") + box(b"jp2c", codestream(width, height))
+
+
+def dicom(width, height):
+    def element(group, number, vr, value):
+        if vr == b"OB":
+            return struct.pack("<HH", group, number) + vr + b"\0\0" + struct.pack("<I", len(value)) + value
+        return struct.pack("<HH", group, number) + vr + struct.pack("<H", len(value)) + value
+    sop, uid = b"1.2.840.10008.5.1.4.1.1.7\0", b"1.2.3.4\0"
+    meta = (element(2, 1, b"OB", b"\0\1") + element(2, 2, b"UI", sop) + element(2, 3, b"UI", uid) +
+            element(2, 0x10, b"UI", b"1.2.840.10008.1.2.1\0"))
+    meta = element(2, 0, b"UL", struct.pack("<I", len(meta))) + meta
+    us = lambda v: struct.pack("<H", v)
+    data = (element(8, 0x16, b"UI", sop) + element(8, 0x18, b"UI", uid) + element(0x28, 2, b"US", us(1)) +
+            element(0x28, 4, b"CS", b"MONOCHROME2 ") + element(0x28, 0x10, b"US", us(height)) +
+            element(0x28, 0x11, b"US", us(width)) + element(0x28, 0x100, b"US", us(8)) +
+            element(0x28, 0x101, b"US", us(8)) + element(0x28, 0x102, b"US", us(7)) +
+            element(0x28, 0x103, b"US", us(0)) + element(0x7fe0, 0x10, b"OB", bytes(width * height)))
+    return bytes(128) + b"DICM" + meta + data
+
+
 def corpus(folder: Path):
     folder.mkdir(parents=True, exist_ok=True)
     small = rows(8, 8, 8, 2)
@@ -82,6 +132,16 @@ def corpus(folder: Path):
         "rgb.ppm": b"P3\n2 1\n255\n255 0 0 0 255 0\n",
         "float.pfm": b"PF\n1 1\n-1.0\n" + struct.pack("<fff", 0.1, 0.5, 0.9),
         "not-a-picture.txt": b"this is not a picture",
+        # The formats whose header is read by hand, each claiming more than any budget.
+        "claims-huge.tif": tiff(30000, 30000),
+        "float-claims-huge.tif": tiff(16000, 16000, 32, 3),
+        "claims-huge.exr": exr(20000, 20000),
+        "claims-huge.hdr": b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 20000 +X 20000\n" + bytes(64),
+        "claims-huge.j2k": codestream(30000, 30000),
+        "claims-huge.jp2": jp2(30000, 30000),
+        "claims-huge.ras": struct.pack(">8I", 0x59a66a95, 30000, 30000, 8, 0, 1, 0, 0) + bytes(64),
+        "claims-huge.pam": b"P7\nWIDTH 30000\nHEIGHT 30000\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" + bytes(64),
+        "grey.dcm": dicom(4, 4),
     }
     for name, data in seeds.items():
         (folder / name).write_bytes(data)
@@ -89,6 +149,10 @@ def corpus(folder: Path):
     if shutil.which("convert"):
         for ext in ("jpg", "webp"):
             subprocess.run(["convert", str(folder / "rgb8.png"), str(folder / f"rgb8.{ext}")], check=True)
+        # Honest pictures for the decoders behind the headers read by hand, where it writes them.
+        for ext in ("tif", "hdr", "pam", "ras", "exr", "jp2"):
+            subprocess.run(["convert", str(folder / "rgb8.png"), str(folder / f"rgb8.{ext}")],
+                           stderr=subprocess.DEVNULL, check=False)
         jpeg = bytearray((folder / "rgb8.jpg").read_bytes())
         sof = jpeg.find(b"\xff\xc0")
         if sof > 0:  # baseline frame header: height and width after length and precision

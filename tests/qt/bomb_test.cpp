@@ -3,13 +3,17 @@
 // unreadable file, and the status bar says why in place of the idle text, until the next load.
 #include <QLabel>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <fstream>
 
 #include "AppFixture.h"
 #include "canvas/FantaroDoc.h"
 #include "canvas/FantaroView.h"
 #include "pixels/PixelBudget.h"
 #include "frame/MainFrame.h"
+#include "support/HeaderBombs.h"
 
 namespace fantaro {
 namespace {
@@ -35,6 +39,12 @@ TEST_F(BombTest, RefusedPictureLeavesTheCanvasEmptyAndSaysWhy) {
     const std::string good = WritePicture("good.png", PatternImage(6, 5, 3));
     const std::string junk = m_dir.File("junk.png");
     { std::FILE* f = std::fopen(junk.c_str(), "wb"); std::fputs("not a picture", f); std::fclose(f); }
+    const std::string tiff = m_dir.File("huge.tif");
+    std::ofstream(tiff, std::ios::binary) << test::HeaderOnlyPictures(30000, 30000).front().bytes;
+    const std::string fifo = m_dir.File("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string dicom = m_dir.File("scan.dcm");
+    std::ofstream(dicom, std::ios::binary) << test::DicomHeader(4, 4);
     const std::string tooLarge = "画像が大きすぎるため開けません（20000×20000、上限 268435456 画素）";
     ASSERT_TRUE(Start({Seed("claims-huge.png")}));
     if (PixelBudget() != kDefaultMaxPixels) GTEST_SKIP() << "small memory: another limit";
@@ -50,6 +60,9 @@ TEST_F(BombTest, RefusedPictureLeavesTheCanvasEmptyAndSaysWhy) {
          "画像が大きすぎるため開けません（32767×32767、上限 134217728 画素）"},
         {junk, false, "レディ"},  // unreadable: nothing to say, as before
         {Seed("claims-huge.png"), false, tooLarge},
+        {tiff, false, "画像が大きすぎるため開けません（30000×30000、上限 268435456 画素）"},
+        {fifo, false, "レディ"},  // a pipe never blocks the window: not a file, not read
+        {dicom, false, "DICOM 形式の画像は読み込みません"},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.path);

@@ -8,7 +8,9 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -188,6 +190,8 @@ TEST_F(ExportTest, FullDiskLeavesNothing) {
 
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].contains(QString::fromStdString(target))) << told[0].toStdString();
+    // The system's own reason reaches the message.
+    EXPECT_TRUE(told[0].contains(QString::fromUtf8(std::strerror(EFBIG)))) << told[0].toStdString();
     EXPECT_EQ(Listing(m_dir.Path()), before);
 }
 

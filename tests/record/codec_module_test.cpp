@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -46,6 +47,8 @@ TEST(CodecModule, FirstThatExistsIsOpenedAndOthersAreRefused) {
     const std::string missing = dir.File("none/fantaro-codecs.so");
     const std::string text = dir.File("text.so");
     WriteFile(text, "not a library\n");
+    const std::string fifo = dir.File("fifo.so");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     Dl_info libc{};
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&getpid), &libc), 0);  // a library with no entry of ours
 
@@ -60,6 +63,9 @@ TEST(CodecModule, FirstThatExistsIsOpenedAndOthersAreRefused) {
         // The first one found is the one used, even when a good one follows.
         {{text, BuiltModule()}, "the encoders' module cannot be loaded: "},
         {{libc.dli_fname}, "is not the one of Fantaro"},
+        // Refused without opening: dlopen would wait for a writer forever.
+        {{fifo, BuiltModule()}, "is not a regular file"},
+        {{dir.Path(), BuiltModule()}, "is not a regular file"},
     };
     for (const Case& c : kCases) {
         std::string error;

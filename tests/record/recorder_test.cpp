@@ -185,14 +185,18 @@ TEST(Recorder, FailuresLeaveNoFile) {
     struct FailCase {
         std::string path;
         std::string reason;
+        cv::Mat picture;
     };
+    // The window records through here too: its messages are these.
     const FailCase kCases[] = {
-        {dir.File("a.avi"), "no animation format"},
-        {dir.File("noext"), "no animation format"},
-        {dir.File("missing/a.gif"), "cannot write in the folder"},
+        {dir.File("a.avi"), "no animation format", frame},
+        {dir.File("noext"), "no animation format", frame},
+        {dir.File("missing/a.gif"), "cannot write in the folder", frame},
+        {dir.File(std::string(300, 'n') + ".gif"), "File name too long", frame},
+        {dir.File("thin.mp4"), "MP4 needs sides of at least 2 pixels, and the recording would be 1x20", Scene(20, 1, 0)},
     };
     for (const FailCase& c : kCases) {
-        const std::string error = Record(c.path, {frame}, {0}, 1);
+        const std::string error = Record(c.path, {c.picture}, {0}, 1);
         EXPECT_NE(error.find("'" + c.path + "'"), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pixels/codecs/OpenCvPictures.h"
 
+#include <cctype>
+
 #include <opencv2/imgcodecs.hpp>
 
 namespace fantaro {
@@ -14,7 +16,14 @@ public:
     bool Encode(const std::string& ext, const cv::Mat& image, std::vector<uchar>& bytes) const override {
         return cv::imencode(ext, image, bytes);
     }
-    bool HaveWriter(const std::string& name) const override { return cv::haveImageWriter(name); }
+    bool HaveWriter(const std::string& name) const override {
+        // This build's JPEG 2000 encoder fails on every picture ("Can not start compression").
+        const std::string::size_type dot = name.rfind('.');
+        std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".jp2") return false;
+        return cv::haveImageWriter(name);
+    }
 };
 
 }  // namespace
