@@ -27,6 +27,7 @@
 #include "canvas/FantaroView.h"
 #include "frame/Commands.h"
 #include "frame/DriftControls.h"
+#include "frame/Wording.h"
 #include "panel/SliderView.h"
 #include "panel/qt/SliderForm.h"
 #include "platform/DocTemplate.h"
@@ -106,9 +107,7 @@ void CMainFrame::OnCreateClient() {
     // Called from inside the canvas: a label's text only, nothing that runs an event loop.
     m_canvasView->onFailed = [this](const CFantaroView::Failure& failure) {
         if (m_messageLabel == nullptr) return;
-        m_messageLabel->setText(failure.outOfMemory
-                                    ? QString::fromUtf8(kWorkOutOfMemory)
-                                    : QString::fromUtf8(kWorkFailed).arg(QString::fromStdString(failure.what)));
+        m_messageLabel->setText(QString::fromUtf8(failure.outOfMemory ? kWorkOutOfMemory : kWorkFailed));
     };
 
     connect(m_canvasHost, &CViewHost::activated, this, [this] { SetActiveView(m_canvasView.get()); });
@@ -249,15 +248,7 @@ void CMainFrame::CreateStatusBar() {
 // before the window is shown does not hide the idle text).
 void CMainFrame::ShowLoadProblem(const LoadReport& report) {
     if (m_messageLabel == nullptr) return;
-    QString text = QString::fromUtf8(kIdleMessage);
-    if (report.problem == LoadProblem::TooLarge) {
-        text = QString::fromUtf8(kPictureTooLarge).arg(report.width).arg(report.height).arg(report.limit);
-    } else if (report.problem == LoadProblem::OutOfMemory) {
-        text = QString::fromUtf8(kPictureOutOfMemory);
-    } else if (report.problem == LoadProblem::NoCodecs) {
-        text = QString::fromUtf8(kPictureNoCodecs).arg(QString::fromStdString(report.codecs));
-    }
-    m_messageLabel->setText(text);
+    m_messageLabel->setText(LoadWords(report));
 }
 
 void CMainFrame::UpdateLockIndicators() {

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -83,22 +84,30 @@ ExportResult ExportPicture(const cv::Mat& picture, const std::string& path, cons
     std::vector<uchar> bytes;
     std::string missing;
     const PictureCodec* codecs = PictureCodecs(missing);
-    if (codecs == nullptr) return {ExportProblem::WriteFailed, missing};
+    const auto failed = [&path](const std::string& detail, Failure::Kind kind, int err = 0) {
+        return ExportResult{ExportProblem::WriteFailed, detail, Failure{kind, err, path, detail}};
+    };
+    if (codecs == nullptr) return failed(missing, Failure::Kind::NoModule);
     try {
-        if (!codecs->Encode("." + ext, out, bytes)) return {ExportProblem::WriteFailed, "encoder refused the picture"};
+        if (!codecs->Encode("." + ext, out, bytes)) return failed("encoder refused the picture", Failure::Kind::Encode);
     } catch (const cv::Exception& e) {
-        return {ExportProblem::WriteFailed, e.what()};
+        return failed(e.what(), e.code == cv::Error::StsNoMem ? Failure::Kind::Memory : Failure::Kind::Encode);
     }
     // QSaveFile writes a temporary beside the name and renames it only when all went well.
+    // Qt says why only in English; the system's errno, read at once, says it as data.
     QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly)) return {ExportProblem::WriteFailed, file.errorString().toStdString()};
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        return failed(file.errorString().toStdString(), Failure::Kind::Write, errno);
+    }
     const auto size = static_cast<qint64>(bytes.size());
     if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
+        const int err = errno;
         const std::string why = file.errorString().toStdString();
         file.cancelWriting();
-        return {ExportProblem::WriteFailed, why};
+        return failed(why, Failure::Kind::Write, err);
     }
-    if (!file.commit()) return {ExportProblem::WriteFailed, file.errorString().toStdString()};
+    if (!file.commit()) return failed(file.errorString().toStdString(), Failure::Kind::Write, errno);
     return {};
 }
 

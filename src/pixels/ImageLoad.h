@@ -15,6 +15,8 @@ struct LoadReport {
     long long height = 0;
     long long limit = 0;
     std::string codecs{};  // NoCodecs: why the picture codecs cannot be had (PictureCodecs)
+    int err = 0;              // Unreadable: errno when the file could not be opened
+    bool knownFormat = false;  // Unreadable: it starts as a format the reader knows, so it is damaged
 };
 
 struct LoadResult {
@@ -36,7 +38,7 @@ struct LoadResult {
 [[nodiscard]] cv::Mat ToCanvasFormat(const cv::Mat& image);
 
 // "picture too large (W×H, limit N pixels)", "out of memory", "cannot be read as a picture",
-// or why the picture codecs cannot be had.
+// the system's reason a file could not be opened, or why the picture codecs cannot be had.
 [[nodiscard]] std::string LoadProblemText(const LoadReport& report);
 
 }  // namespace fantaro

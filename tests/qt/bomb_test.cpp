@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A picture bomb in the window, or no picture codecs: the canvas stays empty as for any
-// unreadable file, and the status bar says why in place of the idle text, until the next load.
+// A picture bomb, a file that cannot be read, or no picture codecs: the canvas stays empty,
+// and the status bar says why in place of the idle text, until the next load.
 #include <QLabel>
 
 #include <cstdio>
@@ -35,6 +35,9 @@ TEST_F(BombTest, RefusedPictureLeavesTheCanvasEmptyAndSaysWhy) {
     const std::string good = WritePicture("good.png", PatternImage(6, 5, 3));
     const std::string junk = m_dir.File("junk.png");
     { std::FILE* f = std::fopen(junk.c_str(), "wb"); std::fputs("not a picture", f); std::fclose(f); }
+    const std::string svg = m_dir.File("drawing.svg");
+    { std::FILE* f = std::fopen(svg.c_str(), "wb"); std::fputs("<svg xmlns=\"http://www.w3.org/2000/svg\"/>", f); std::fclose(f); }
+    const std::string unknown = "ファイルを読み込めません（対応していない形式です）";
     const std::string tooLarge = "画像が大きすぎるため開けません（20000×20000、上限 268435456 画素）";
     ASSERT_TRUE(Start({Seed("claims-huge.png")}));
     if (PixelBudget() != kDefaultMaxPixels) GTEST_SKIP() << "small memory: another limit";
@@ -48,7 +51,12 @@ TEST_F(BombTest, RefusedPictureLeavesTheCanvasEmptyAndSaysWhy) {
         {good, true, "レディ"},
         {Seed("claims-deep-huge.png"), false,
          "画像が大きすぎるため開けません（32767×32767、上限 134217728 画素）"},
-        {junk, false, "レディ"},  // unreadable: nothing to say, as before
+        {junk, false, unknown},
+        {good, true, "レディ"},
+        {svg, false, unknown},
+        {Seed("claims-larger.png"), false, "ファイルを読み込めません（ファイルが壊れています）"},
+        {m_dir.File("gone.png"), false, "ファイルを読み込めません（ファイルまたはフォルダがありません）"},
+        {m_dir.Path(), false, "ファイルを読み込めません（フォルダです）"},
         {Seed("claims-huge.png"), false, tooLarge},
     };
     for (const auto& s : steps) {
@@ -60,7 +68,7 @@ TEST_F(BombTest, RefusedPictureLeavesTheCanvasEmptyAndSaysWhy) {
 }
 
 // The picture codecs are a module the window opens at its first picture: without it, the
-// canvas stays empty and the status bar names where it was looked for; with it back, pictures open.
+// canvas stays empty and the status bar says so; with it back, pictures open.
 TEST_F(BombTest, MissingPictureModuleIsToldOnTheStatusBar) {
     const std::string good = WritePicture("good.png", PatternImage(6, 5, 3));
     ASSERT_TRUE(Start({}));
@@ -71,8 +79,7 @@ TEST_F(BombTest, MissingPictureModuleIsToldOnTheStatusBar) {
     Open(good);
     qputenv("FANTARO_PICTURES", saved);
     EXPECT_FALSE(Canvas().HasImage());
-    EXPECT_EQ(Message(), "画像を読み込むモジュールがないため画像を開けません（the picture module is missing (looked for " +
-                             missing + ")）");
+    EXPECT_EQ(Message(), "画像を読み込むモジュールがないため画像を開けません");
     Open(WritePicture("again.png", PatternImage(6, 5, 3)));
     EXPECT_TRUE(Canvas().HasImage());
     EXPECT_EQ(Message(), "レディ");
