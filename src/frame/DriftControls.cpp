@@ -13,9 +13,7 @@
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
-#include <QStatusBar>
 #include <QStringList>
 
 #include <algorithm>
@@ -311,7 +309,7 @@ void CDriftControls::ReportLater(const QString& text) {
 }
 
 void CDriftControls::Say(const QString& text) {
-    if (auto* window = qobject_cast<QMainWindow*>(&m_window)) window->statusBar()->showMessage(text);
+    if (say) say(text);
 }
 
 QString CDriftControls::Length(long long ticks) {

@@ -69,6 +69,8 @@ public:
     std::function<std::optional<RecordChoice>(const std::string& proposed)> askRecordPath;
     // A failure, in the words shown to the user.
     std::function<void(const QString& text)> reportProblem;
+    // What a command just did, for the status bar.
+    std::function<void(const QString& text)> say;
 
     // A recording's length as the status bar says it: "4.24 秒", or "1:05" from a minute on.
     [[nodiscard]] static QString Length(long long ticks);
@@ -85,7 +87,6 @@ private:
     void UpdateStatus();
     // reportProblem, from the event loop once the current event is done.
     void ReportLater(const QString& text);
-    // What a command just did, on the status bar until the next message.
     void Say(const QString& text);
 
     QWidget& m_window;

@@ -49,6 +49,11 @@ CMainFrame::CMainFrame(CFantaroDoc& document, CCmdTarget& app) : m_document(docu
     CreateToolBar();
     CreateStatusBar();
     m_drift = std::make_unique<CDriftControls>(*this, m_document, *m_canvasView, m_actions, *m_driftPane);
+    // In the idle text's place, as a load's problem: a temporary message would be gone at the
+    // first menu prompt.
+    m_drift->say = [this](const QString& text) {
+        if (m_messageLabel != nullptr) m_messageLabel->setText(text);
+    };
     // Space pauses, except on a focused button, which it presses.
     for (QAbstractButton* button : m_sliderForm->findChildren<QAbstractButton*>()) button->installEventFilter(m_drift.get());
     setAcceptDrops(true);

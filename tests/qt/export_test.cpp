@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegularExpression>
-#include <QStatusBar>
+#include <QLabel>
 
 #include <sys/resource.h>
 
@@ -58,7 +58,7 @@ TEST_F(ExportTest, PngKeepsThePictureExactly) {
         };
         test::KeyClick(&Frame(), Qt::Key_E, Qt::ControlModifier);
         EXPECT_EQ(proposed, m_dir.File("photo" + std::to_string(channels) + "-fantaro-001.png"));
-        EXPECT_EQ(Frame().statusBar()->currentMessage().toStdString(),
+        EXPECT_EQ(Frame().MessageLabel()->text().toStdString(),
                   "photo" + std::to_string(channels) + "-fantaro-001.png に書き出しました");
         const cv::Mat written = ReadPicture(proposed);
         EXPECT_TRUE(SameBytes(written, Canvas().Picture()));
@@ -218,7 +218,7 @@ TEST_F(ExportTest, CopyPutsThePictureOnTheClipboard) {
     picture.at<cv::Vec4b>(1, 2) = cv::Vec4b(200, 100, 50, 255);
     ASSERT_TRUE(Start({WritePicture("p.png", picture)}));
     test::KeyClick(&Frame(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(Frame().statusBar()->currentMessage().toStdString(), "画像をクリップボードにコピーしました");
+    EXPECT_EQ(Frame().MessageLabel()->text().toStdString(), "画像をクリップボードにコピーしました");
     const QImage image = QGuiApplication::clipboard()->image();
     ASSERT_EQ(image.size(), QSize(3, 2));
     EXPECT_EQ(image.pixelColor(0, 0), QColor(30, 20, 10, 40));

@@ -7,7 +7,6 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QThread>
 
 #include <filesystem>
@@ -97,6 +96,9 @@ TEST_F(RecordWindowTest, FramesAtChangesInLogicalTime) {
         EXPECT_EQ(Frame().Drift().Recording(), nullptr);
         EXPECT_FALSE(Frame().DriftPane()->isVisibleTo(&Frame()));
         EXPECT_TRUE(m_told.empty());
+        // The stop is told on the status bar.
+        EXPECT_EQ(Frame().MessageLabel()->text().toStdString(),
+                  std::string("drift.") + ext + " に録画しました（4.08 秒、4 フレーム）");
 
         const test::Animation animation = test::Decode(path);
         ASSERT_TRUE(animation.error.empty()) << animation.error;
@@ -196,7 +198,7 @@ TEST_F(RecordWindowTest, NewOpenDropAndQuitFinishTheFile) {
         EXPECT_EQ(Frame().Drift().Recording(), nullptr);
         EXPECT_EQ(Frame().CommandAction(ID_ANIM_RECORD)->text().toStdString(), "録画開始(&M)...");
         if (std::string(c.name) != "quit") {
-            EXPECT_EQ(Frame().statusBar()->currentMessage().toStdString(),
+            EXPECT_EQ(Frame().MessageLabel()->text().toStdString(),
                       std::string(c.name) + ".apng に録画しました（0.04 秒、2 フレーム）");
         }
         const test::Animation animation = test::Decode(path);
