@@ -281,6 +281,20 @@ TEST_F(RecordWindowTest, FailureDuringTheRecordingStopsIt) {
     EXPECT_FALSE(SameBytes(Canvas().Picture(), now));
 }
 
+// A recording's length on the status bar: hundredths of a second below a minute, then m:ss.
+TEST(RecordLengthTest, SecondsThenMinutes) {
+    const struct {
+        long long ticks;
+        const char* shown;
+    } cases[] = {
+        {0, "0.00 秒"}, {2, "0.04 秒"}, {2999, "59.98 秒"}, {3000, "1:00"}, {3024, "1:00"}, {3025, "1:01"},
+        {30000, "10:00"}, {180000, "60:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CDriftControls::Length(c.ticks).toStdString(), c.shown) << c.ticks;
+    }
+}
+
 // Logical time on its own: paused ticks add at most two seconds to a frame, a change at every
 // tick gives one-tick frames.
 TEST(RecordSessionTest, PausedTimeIsCapped) {
