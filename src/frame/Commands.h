@@ -23,7 +23,7 @@ inline constexpr const char* kIdleMessage = "レディ";
 // In the idle text's place when a picture is refused.
 inline constexpr const char* kPictureTooLarge = "画像が大きすぎるため開けません（%1×%2、上限 %3 画素）";
 inline constexpr const char* kPictureOutOfMemory = "メモリが足りないため画像を開けません";
-inline constexpr const char* kPictureNoCodecs = "画像を読み込むモジュールがないため画像を開けません";
+inline constexpr const char* kPictureNoCodecs = "画像を読み込むモジュールがないため画像を開けません（%1）";
 inline constexpr const char* kPictureNotOpened = "ファイルを読み込めません（%1）";
 inline constexpr const char* kPictureUnknownFormat = "ファイルを読み込めません（対応していない形式です）";
 inline constexpr const char* kPictureDamaged = "ファイルを読み込めません（ファイルが壊れています）";
@@ -33,7 +33,8 @@ inline constexpr const char* kWorkFailed = "処理を最後まで行えません
 
 // Why a file could not be written, below the first line of a message box (frame/Wording).
 inline constexpr const char* kReasonUnsupported = "拡張子に合う形式がありません（.gif、.webp、.apng、.png、.mp4）";
-inline constexpr const char* kReasonNoModule = "この形式を書き出すモジュールまたはエンコーダーがありません";
+inline constexpr const char* kReasonNoModule = "この形式を書き出すエンコーダーがありません";
+inline constexpr const char* kReasonModuleMissing = "録画のモジュールを開けません（%1）";
 inline constexpr const char* kReasonNotAFile = "同じ名前のものがファイルではありません";
 inline constexpr const char* kReasonFolder = "フォルダ %1 にファイルを作れません（%2）";
 inline constexpr const char* kReasonWrite = "ファイルを書き込めませんでした";

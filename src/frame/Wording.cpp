@@ -3,11 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 
 #include "frame/Commands.h"
 #include "pixels/ImageLoad.h"
+#include "pixels/PictureCodec.h"
+#include "platform/ModuleLoader.h"
 
 namespace fantaro {
 
@@ -65,7 +68,9 @@ QString FailureWords(const Failure& failure) {
     switch (failure.kind) {
         case Failure::Kind::None: return {};
         case Failure::Kind::Unsupported: return QString::fromUtf8(kReasonUnsupported);
-        case Failure::Kind::NoModule: return QString::fromUtf8(kReasonNoModule);
+        case Failure::Kind::NoModule:
+            if (failure.path.empty()) return QString::fromUtf8(kReasonNoModule);
+            return QString::fromUtf8(kReasonModuleMissing).arg(Shown(failure.path));
         case Failure::Kind::NotAFile: return QString::fromUtf8(kReasonNotAFile);
         case Failure::Kind::Folder:
             return QString::fromUtf8(kReasonFolder).arg(Shown(failure.path), system.isEmpty() ? QString::fromUtf8(kReasonUnknown) : system);
@@ -87,7 +92,13 @@ QString LoadWords(const LoadReport& report) {
         case LoadProblem::TooLarge:
             return QString::fromUtf8(kPictureTooLarge).arg(report.width).arg(report.height).arg(report.limit);
         case LoadProblem::OutOfMemory: return QString::fromUtf8(kPictureOutOfMemory);
-        case LoadProblem::NoCodecs: return QString::fromUtf8(kPictureNoCodecs);
+        case LoadProblem::NoCodecs: {
+            QStringList places;
+            for (const std::string& place : ModuleCandidates(kPictureModuleFile, kPictureModuleVariable)) {
+                places << Shown(place);
+            }
+            return QString::fromUtf8(kPictureNoCodecs).arg(places.join(QStringLiteral("、")));
+        }
         case LoadProblem::Unreadable: break;
     }
     if (report.err != 0) return QString::fromUtf8(kPictureNotOpened).arg(SystemWords(report.err));

@@ -10,7 +10,8 @@ struct Failure {
     enum class Kind {
         None,
         Unsupported,  // no format for the name's extension
-        NoModule,     // a module or an encoder is not installed; detail says which
+        NoModule,     // a module or an encoder is not installed; detail says which, path
+                      // names the places a missing module was looked for
         NotAFile,     // the name belongs to something that is not a regular file
         Folder,       // no file can be made in the folder (path is the folder)
         Write,        // writing the file or giving it its name failed

@@ -75,9 +75,13 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const RecordOp
     }
     std::string why;
     const SinkFactory* codecs = CodecModule(why);
-    if (codecs == nullptr) return refuse({Failure::Kind::NoModule, 0, path, why});
+    if (codecs == nullptr) {
+        std::string places;
+        for (const std::string& place : CodecModuleCandidates()) places += (places.empty() ? "" : ", ") + place;
+        return refuse({Failure::Kind::NoModule, 0, places, why});
+    }
     if (const std::string missing = codecs->MissingEncoder(rec->m_format); !missing.empty()) {
-        return refuse({Failure::Kind::NoModule, 0, path, missing});
+        return refuse({Failure::Kind::NoModule, 0, {}, missing});
     }
 
     struct stat st {};

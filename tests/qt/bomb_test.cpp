@@ -68,7 +68,7 @@ TEST_F(BombTest, RefusedPictureLeavesTheCanvasEmptyAndSaysWhy) {
 }
 
 // The picture codecs are a module the window opens at its first picture: without it, the
-// canvas stays empty and the status bar says so; with it back, pictures open.
+// canvas stays empty and the status bar names where it was looked for; with it back, pictures open.
 TEST_F(BombTest, MissingPictureModuleIsToldOnTheStatusBar) {
     const std::string good = WritePicture("good.png", PatternImage(6, 5, 3));
     ASSERT_TRUE(Start({}));
@@ -79,7 +79,7 @@ TEST_F(BombTest, MissingPictureModuleIsToldOnTheStatusBar) {
     Open(good);
     qputenv("FANTARO_PICTURES", saved);
     EXPECT_FALSE(Canvas().HasImage());
-    EXPECT_EQ(Message(), "画像を読み込むモジュールがないため画像を開けません");
+    EXPECT_EQ(Message(), "画像を読み込むモジュールがないため画像を開けません（" + missing + "）");
     Open(WritePicture("again.png", PatternImage(6, 5, 3)));
     EXPECT_TRUE(Canvas().HasImage());
     EXPECT_EQ(Message(), "レディ");

@@ -230,8 +230,8 @@ TEST_F(RecordWindowTest, UnwritableFolderIsToldAndTheDriftGoesOn) {
     EXPECT_FALSE(SameBytes(Canvas().Picture(), now));
 }
 
-// Without the encoders' module (opened at the first recording) the window says so and records
-// nothing.
+// Without the encoders' module (opened at the first recording) the window says so, naming where
+// it looked, and records nothing.
 TEST_F(RecordWindowTest, MissingEncoderModuleIsTold) {
     ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(20, 30, 3))}));
     const std::string module = m_dir.File("gone/fantaro-codecs.so");
@@ -243,8 +243,7 @@ TEST_F(RecordWindowTest, MissingEncoderModuleIsTold) {
     TriggerMenuItem(ID_ANIM_RECORD);
     qputenv("FANTARO_CODECS", saved);
     ASSERT_EQ(m_told.size(), 1u);
-    EXPECT_EQ(m_told[0], QString::fromUtf8(kRecordStartFailed).arg(QString::fromStdString(path),
-                                                                    QString::fromUtf8(kReasonNoModule)));
+    EXPECT_EQ(m_told[0].toStdString(), path + " に録画できませんでした。\n録画のモジュールを開けません（" + module + "）");
     EXPECT_EQ(Frame().Drift().Recording(), nullptr);
     EXPECT_EQ(Listing(), before);
 }
