@@ -31,9 +31,26 @@ inline constexpr const char* kPictureTooLarge = "画像が大きすぎるため�
 inline constexpr const char* kPictureOutOfMemory = "メモリが足りないため画像を開けません";
 inline constexpr const char* kPictureNotRead = "%1 形式の画像は読み込みません";
 inline constexpr const char* kPictureNoCodecs = "画像を読み込むモジュールがないため画像を開けません（%1）";
+inline constexpr const char* kPictureNotOpened = "ファイルを読み込めません（%1）";
+inline constexpr const char* kPictureUnknownFormat = "ファイルを読み込めません（対応していない形式です）";
+inline constexpr const char* kPictureDamaged = "ファイルを読み込めません（ファイルが壊れています）";
 // In the idle text's place when a stroke, filter or pass could not be done to its end.
 inline constexpr const char* kWorkOutOfMemory = "メモリが足りないため処理を最後まで行えませんでした";
-inline constexpr const char* kWorkFailed = "処理を最後まで行えませんでした（%1）";
+inline constexpr const char* kWorkFailed = "処理を最後まで行えませんでした";
+
+// Why a file could not be written, below the first line of a message box (frame/Wording).
+inline constexpr const char* kReasonUnsupported = "拡張子に合う形式がありません（.gif、.webp、.apng、.png、.mp4）";
+inline constexpr const char* kReasonNoModule = "この形式を書き出すエンコーダーがありません";
+inline constexpr const char* kReasonModuleMissing = "録画のモジュールを開けません（%1）";
+inline constexpr const char* kReasonNotAFile = "同じ名前のものがファイルではありません";
+inline constexpr const char* kReasonFolder = "フォルダ %1 にファイルを作れません（%2）";
+inline constexpr const char* kReasonWrite = "ファイルを書き込めませんでした";
+inline constexpr const char* kReasonEncode = "エンコーダーがエラーを返しました";
+inline constexpr const char* kReasonEncodeSystem = "エンコーダーが書き込めませんでした（%1）";
+inline constexpr const char* kReasonMemory = "メモリが足りません";
+inline constexpr const char* kReasonResized = "録画の途中で画像の大きさが変わりました";
+inline constexpr const char* kReasonUnknown = "原因は分かりません";
+inline constexpr const char* kSystemErrorNumber = "システムのエラーです（番号 %1）";
 
 // One command of the main window: the menu item, the keys, the status-bar prompt and the
 // toolbar button all trigger the one action made from this row.
@@ -70,13 +87,13 @@ inline constexpr std::array<CommandDef, 27> kCommands = {{
      "書き出し", ":/toolbar/export.svg"},
     {ID_ANIM_COPY, "クリップボードにコピー(&C)", {"Ctrl+Shift+C"}, "表示中の画像をクリップボードにコピー",
      "クリップボードにコピー", "コピー", ":/toolbar/copy.svg"},
-    {ID_ANIM_PAUSE, "一時停止(&P)", {"Space", "Pause"}, "アニメーションの 一時停止/再開", "一時停止/再開", "一時停止",
+    {ID_ANIM_PAUSE, "一時停止(&P)", {"Space", "Pause"}, "アニメーションの一時停止/再開", "一時停止/再開", "一時停止",
      ":/toolbar/pause.svg"},
     {ID_ANIM_STEP, "1回進める(&S)", {"Ctrl+."}, "アニメーションを1回だけ進める", "1回進める", "1回進める",
      ":/toolbar/step.svg"},
-    {ID_ANIM_REVERT, "元の画像に戻す(&R)", {"Ctrl+R"}, "開いた画像をファイルから読み直す", "元の画像に戻す", "元に戻す",
+    {ID_ANIM_REVERT, "元の画像に戻す(&R)", {"Ctrl+R"}, "開いた画像をファイルから読み直す", "元の画像に戻す", "読み直す",
      ":/toolbar/revert.svg"},
-    {ID_ANIM_RECORD, "録画開始(&M)...", {"Ctrl+Shift+R"}, "アニメーションをファイルに録画する 開始/停止",
+    {ID_ANIM_RECORD, "録画開始(&M)...", {"Ctrl+Shift+R"}, "アニメーションのファイルへの録画を開始/停止",
      "録画開始/録画停止", "録画", ":/toolbar/record.svg"},
     {ID_ANIM_BACK, "1つ戻る(&B)", {"Alt+Left"}, "アニメーションを1つ前の変化に戻し、一時停止する", "1つ戻る",
      "1つ戻る", ":/toolbar/back.svg"},
@@ -88,12 +105,16 @@ inline constexpr std::array<CommandDef, 27> kCommands = {{
      nullptr},
     {ID_ANIM_RESUME_SESSION, "前回の続きを開く(&L)", {}, "前回のセッションを最後に保存された時点から続ける",
      "前回の続きを開く", nullptr, nullptr},
-    {ID_VIEW_ANIM_BAR, "アニメーション ツール バー(&A)", {}, "アニメーション ツール バーの 表示/非表示",
+    {ID_VIEW_ANIM_BAR, "アニメーション ツール バー(&A)", {}, "アニメーション ツール バーの表示/非表示",
      "アニメーション ツール バーの表示切り替え", nullptr, nullptr},
 }};
 
-// Texts of the added commands that change with their state, and their status-bar panes.
+// Texts of the added commands that change with their state (menu item, toolbar button), and
+// their status-bar panes.
+inline constexpr const char* kResumeText = "再開(&P)";
+inline constexpr const char* kResumeLabel = "再開";
 inline constexpr const char* kRecordStopText = "録画停止(&M)";
+inline constexpr const char* kRecordStopLabel = "録画停止";
 inline constexpr const char* kPausedStatus = "一時停止中";
 inline constexpr const char* kRecordingStatus = "録画中 %1 フレーム %2 秒";
 inline constexpr const char* kRecordingLimits = "録画が速度を制限しています";
@@ -112,6 +133,11 @@ inline constexpr const char* kSessionOpenFailed = "前回のセッションを�
 inline constexpr const char* kSessionRestored = "前回のセッションを %1（変化 %2）から続けます";
 inline constexpr const char* kJournalFailed = "セッションを保存できなくなりました。前回の続きは開けない場合があります";
 inline constexpr const char* kHistorySaved = "%1 に履歴を保存しました";
+// On the status bar, once a command is done; %1 is a file name.
+inline constexpr const char* kExported = "%1 に書き出しました";
+inline constexpr const char* kCopied = "画像をクリップボードにコピーしました";
+inline constexpr const char* kRecorded = "%1 に録画しました（%2、%3 フレーム）";
+inline constexpr const char* kSeconds = "%1 秒";
 
 [[nodiscard]] constexpr const CommandDef* FindCommand(unsigned id) {
     for (const CommandDef& command : kCommands) {

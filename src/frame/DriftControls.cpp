@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
@@ -22,6 +23,7 @@
 #include "canvas/FantaroView.h"
 #include "frame/Commands.h"
 #include "frame/PictureExport.h"
+#include "frame/Wording.h"
 #include "record/RecordSession.h"
 #include "platform/qt/MatBridge.h"
 
@@ -89,8 +91,6 @@ CDriftControls::CDriftControls(QWidget& window, CFantaroDoc& document, CFantaroV
                                      QMessageBox::No) == QMessageBox::Yes;
     };
     reportProblem = [parent](const QString& text) { QMessageBox::warning(parent, QStringLiteral("Fantaro"), text); };
-    m_actions.at(ID_ANIM_PAUSE)->setCheckable(true);
-    m_actions.at(ID_ANIM_RECORD)->setCheckable(true);
     m_canvas.onTicked = [this] { OnTicked(); };
     m_canvas.onPassShown = [this] { OnTicked(false); };
     m_canvas.onReplaced = [this](long) {
@@ -126,11 +126,16 @@ void CDriftControls::UpdateCommands() {
     for (const unsigned id : kNeedPicture) m_actions.at(id)->setEnabled(picture);
     m_actions.at(ID_ANIM_REVERT)->setEnabled(picture && !m_document.m_strImagePath.empty());
     m_actions.at(ID_ANIM_RECORD)->setEnabled(picture || m_recording != nullptr);
-    m_actions.at(ID_ANIM_PAUSE)->setChecked(m_canvas.IsPaused());
-    QAction* record = m_actions.at(ID_ANIM_RECORD);
-    record->setChecked(m_recording != nullptr);
-    const char* text = m_recording ? kRecordStopText : FindCommand(ID_ANIM_RECORD)->text;
-    record->setText(QString::fromUtf8(text));
+    // The items say what they will do: no check mark, which next to 再開 or 録画停止 reads
+    // as the opposite.
+    const auto name = [this](unsigned id, bool changed, const char* text, const char* label) {
+        const CommandDef* command = FindCommand(id);
+        QAction* action = m_actions.at(id);
+        action->setText(QString::fromUtf8(changed ? text : command->text));
+        action->setIconText(QString::fromUtf8(changed ? label : command->toolbarLabel));
+    };
+    name(ID_ANIM_PAUSE, m_canvas.IsPaused(), kResumeText, kResumeLabel);
+    name(ID_ANIM_RECORD, m_recording != nullptr, kRecordStopText, kRecordStopLabel);
 }
 
 void CDriftControls::UpdateStatus() {
@@ -158,16 +163,19 @@ void CDriftControls::Export() {
     for (;;) {
         const std::optional<std::string> chosen = askExportPath ? askExportPath(proposed) : std::nullopt;
         if (!chosen || chosen->empty()) return;
+        // A refused name: said, then back to the dialog at that name.
         switch (CheckExportPath(*chosen, opened)) {
             case ExportProblem::UnknownType: {
                 QStringList known;
                 for (const std::string& ext : ExportExtensions()) known << QStringLiteral(".") + QString::fromStdString(ext);
-                reportProblem(QString::fromUtf8(kExportUnknownType).arg(Shown(*chosen), known.join(QStringLiteral(", "))));
-                return;
+                reportProblem(QString::fromUtf8(kExportUnknownType).arg(Shown(*chosen), known.join(QStringLiteral("、"))));
+                proposed = *chosen;
+                continue;
             }
             case ExportProblem::OpenedPicture:
                 reportProblem(QString::fromUtf8(kExportOpenedPicture).arg(Shown(*chosen)));
-                return;
+                proposed = *chosen;
+                continue;
             default: break;
         }
         // No: back to the dialog, at the name that was refused.
@@ -177,7 +185,9 @@ void CDriftControls::Export() {
         }
         const ExportResult result = ExportPicture(picture, *chosen, opened);
         if (result.problem != ExportProblem::None) {
-            reportProblem(QString::fromUtf8(kExportFailed).arg(Shown(*chosen), QString::fromStdString(result.detail)));
+            reportProblem(QString::fromUtf8(kExportFailed).arg(Shown(*chosen), FailureWords(result.failure)));
+        } else {
+            Say(QString::fromUtf8(kExported).arg(QFileInfo(Shown(*chosen)).fileName()));
         }
         return;
     }
@@ -187,6 +197,7 @@ void CDriftControls::Copy() {
     if (!m_canvas.HasImage()) return;
     m_canvas.Settle();
     QGuiApplication::clipboard()->setImage(PictureToImage(m_canvas.Picture()));
+    Say(QString::fromUtf8(kCopied));
 }
 
 void CDriftControls::TogglePause() {
@@ -207,8 +218,6 @@ void CDriftControls::Revert() {
 }
 
 void CDriftControls::ToggleRecording() {
-    // The button shows the recording, not the click: checked only once one has started.
-    UpdateCommands();
     if (m_recording) {
         FinishRecording();
         return;
@@ -228,12 +237,14 @@ void CDriftControls::ToggleRecording() {
     RecordOptions options;
     options.fullSize = choice->fullSize;
     std::string error;
+    Failure failure;
     m_canvas.Settle();
-    m_recording = RecordSession::Start(choice->path, options, m_canvas.Picture(), m_canvas.ChangeCount(), error);
+    m_recording = RecordSession::Start(choice->path, options, m_canvas.Picture(), m_canvas.ChangeCount(), error,
+                                       RecordQueue::kDefaultBuffers, &failure);
     m_limitingTicks = 0;
     UpdateCommands();
     UpdateStatus();
-    if (!m_recording) reportProblem(QString::fromUtf8(kRecordFailed).arg(Shown(choice->path), QString::fromStdString(error)));
+    if (!m_recording) reportProblem(QString::fromUtf8(kRecordStartFailed).arg(Shown(choice->path), FailureWords(failure)));
 }
 
 void CDriftControls::OnTicked(bool tick) {
@@ -253,12 +264,12 @@ void CDriftControls::OnTicked(bool tick) {
         if (!result.ok) {
             // The recording stops; the drift goes on.
             const std::string path = m_recording->Path();
-            const std::string error = m_recording->Error();
+            const Failure failure = m_recording->Failed();
             m_recording.reset();  // removes the temporary
             m_limitingTicks = 0;
             UpdateCommands();
             UpdateStatus();
-            ReportLater(QString::fromUtf8(kRecordFailed).arg(Shown(path), QString::fromStdString(error)));
+            ReportLater(QString::fromUtf8(kRecordFailed).arg(Shown(path), FailureWords(failure)));
             return;
         }
     }
@@ -270,13 +281,19 @@ void CDriftControls::FinishRecording(Tell tell) {
     std::unique_ptr<RecordSession> session = std::move(m_recording);
     const std::string path = session->Path();
     const std::string error = session->Finish(m_canvas.Params().interval);
+    const Failure failure = session->Failed();
+    const long long ticks = session->Ticks();
+    const int frames = session->Frames();
     session.reset();
     m_limitingTicks = 0;
     if (tell == Tell::Never) return;
     UpdateCommands();
     UpdateStatus();
-    if (error.empty()) return;
-    const QString text = QString::fromUtf8(kRecordFailed).arg(Shown(path), QString::fromStdString(error));
+    if (error.empty()) {
+        Say(QString::fromUtf8(kRecorded).arg(QFileInfo(Shown(path)).fileName(), Length(ticks)).arg(frames));
+        return;
+    }
+    const QString text = QString::fromUtf8(kRecordFailed).arg(Shown(path), FailureWords(failure));
     if (tell == Tell::Later) {
         ReportLater(text);
     } else {
@@ -289,6 +306,18 @@ void CDriftControls::ReportLater(const QString& text) {
     // event loop must not run while the canvas is half-way through, so it waits for ours.
     QMetaObject::invokeMethod(
         this, [this, text] { if (reportProblem) reportProblem(text); }, Qt::QueuedConnection);
+}
+
+void CDriftControls::Say(const QString& text) {
+    if (say) say(text);
+}
+
+QString CDriftControls::Length(long long ticks) {
+    // A tick is 20 ms: hundredths are exact, and a short recording does not read as none.
+    const long long ms = ticks * kTickMs;
+    if (ms < 60000) return QString::fromUtf8(kSeconds).arg(static_cast<double>(ms) / 1000.0, 0, 'f', 2);
+    const long long seconds = (ms + 500) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 bool CDriftControls::eventFilter(QObject* watched, QEvent* event) {

@@ -31,7 +31,8 @@ inline constexpr const char* kRevertFailed = "%1 を読み込めませんでし�
 inline constexpr const char* kRecordFilters =
     "GIF アニメーション (*.gif);;WebP アニメーション (*.webp);;APNG (*.apng *.png);;MP4 動画 (*.mp4)";
 inline constexpr const char* kRecordFullSize = "元の大きさのまま録画する(&F)";
-inline constexpr const char* kRecordFailed = "%1 に録画できませんでした。録画を停止します。\n%2";
+inline constexpr const char* kRecordStartFailed = "%1 に録画できませんでした。\n%2";
+inline constexpr const char* kRecordFailed = "%1 に録画できなくなったため、録画を停止しました。\n%2";
 
 // The animation menu's commands on the canvas: export, copy, pause, step, revert and
 // recording, with their enabled and checked states and the status-bar pane that shows the
@@ -68,6 +69,11 @@ public:
     std::function<std::optional<RecordChoice>(const std::string& proposed)> askRecordPath;
     // A failure, in the words shown to the user.
     std::function<void(const QString& text)> reportProblem;
+    // What a command just did, for the status bar.
+    std::function<void(const QString& text)> say;
+
+    // A recording's length as the status bar says it: "4.24 秒", or "1:05" from a minute on.
+    [[nodiscard]] static QString Length(long long ticks);
 
 private:
     void Export();
@@ -81,6 +87,7 @@ private:
     void UpdateStatus();
     // reportProblem, from the event loop once the current event is done.
     void ReportLater(const QString& text);
+    void Say(const QString& text);
 
     QWidget& m_window;
     CFantaroDoc& m_document;

@@ -30,6 +30,7 @@
 #include "frame/Commands.h"
 #include "frame/DriftControls.h"
 #include "frame/HistoryControls.h"
+#include "frame/Wording.h"
 #include "panel/SliderView.h"
 #include "pixels/PixelBudget.h"
 #include "panel/qt/SliderForm.h"
@@ -55,6 +56,11 @@ CMainFrame::CMainFrame(CFantaroDoc& document, CCmdTarget& app) : m_document(docu
     m_history = std::make_unique<CHistoryControls>(*this, m_document, *m_canvasView, m_actions, *m_animationBar,
                                                    *m_statusBar);
     m_history->onChanged = [this] { m_drift->UpdateCommands(); };
+    // In the idle text's place, as a load's problem: a temporary message would be gone at the
+    // first menu prompt.
+    m_drift->say = [this](const QString& text) {
+        if (m_messageLabel != nullptr) m_messageLabel->setText(text);
+    };
     // Space pauses, except on a focused button, which it presses.
     for (QAbstractButton* button : m_sliderForm->findChildren<QAbstractButton*>()) button->installEventFilter(m_drift.get());
     setAcceptDrops(true);
@@ -118,9 +124,7 @@ void CMainFrame::OnCreateClient() {
     // Called from inside the canvas: a label's text only, nothing that runs an event loop.
     m_canvasView->onFailed = [this](const CFantaroView::Failure& failure) {
         if (m_messageLabel == nullptr) return;
-        m_messageLabel->setText(failure.outOfMemory
-                                    ? QString::fromUtf8(kWorkOutOfMemory)
-                                    : QString::fromUtf8(kWorkFailed).arg(QString::fromStdString(failure.what)));
+        m_messageLabel->setText(QString::fromUtf8(failure.outOfMemory ? kWorkOutOfMemory : kWorkFailed));
     };
 
     connect(m_canvasHost, &CViewHost::activated, this, [this] { SetActiveView(m_canvasView.get()); });
@@ -261,17 +265,7 @@ void CMainFrame::CreateStatusBar() {
 // before the window is shown does not hide the idle text).
 void CMainFrame::ShowLoadProblem(const LoadReport& report) {
     if (m_messageLabel == nullptr) return;
-    QString text = QString::fromUtf8(kIdleMessage);
-    if (report.problem == LoadProblem::TooLarge) {
-        text = QString::fromUtf8(kPictureTooLarge).arg(report.width).arg(report.height).arg(report.limit);
-    } else if (report.problem == LoadProblem::OutOfMemory) {
-        text = QString::fromUtf8(kPictureOutOfMemory);
-    } else if (report.problem == LoadProblem::NotRead) {
-        text = QString::fromUtf8(kPictureNotRead).arg(QString::fromStdString(report.format));
-    } else if (report.problem == LoadProblem::NoCodecs) {
-        text = QString::fromUtf8(kPictureNoCodecs).arg(QString::fromStdString(report.codecs));
-    }
-    m_messageLabel->setText(text);
+    m_messageLabel->setText(LoadWords(report));
 }
 
 void CMainFrame::UpdateLockIndicators() {

@@ -2,6 +2,7 @@
 #include "frame/PictureExport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -82,14 +83,17 @@ ExportResult ExportPicture(const cv::Mat& picture, const std::string& path, cons
     std::vector<uchar> bytes;
     std::string missing;
     const PictureCodec* codecs = PictureCodecs(missing);
-    if (codecs == nullptr) return {ExportProblem::WriteFailed, missing};
+    const auto failed = [&path](const std::string& detail, Failure::Kind kind, int err = 0) {
+        return ExportResult{ExportProblem::WriteFailed, detail, Failure{kind, err, path, detail}};
+    };
+    if (codecs == nullptr) return failed(missing, Failure::Kind::NoModule);
     try {
-        if (!codecs->Encode("." + ext, out, bytes)) return {ExportProblem::WriteFailed, "encoder refused the picture"};
+        if (!codecs->Encode("." + ext, out, bytes)) return failed("encoder refused the picture", Failure::Kind::Encode);
     } catch (const cv::Exception& e) {
-        return {ExportProblem::WriteFailed, e.what()};
+        return failed(e.what(), e.code == cv::Error::StsNoMem ? Failure::Kind::Memory : Failure::Kind::Encode);
     }
     // Whole or not at all, as every file the program writes; the reason is the system's own
-    // (a full disk says so).
+    // (a full disk says so), kept as data for the window to word.
     ReplaceFile file(path, "export");
     bool noUnnamed = false;
     std::string why = file.OpenUnnamed(noUnnamed);
@@ -97,8 +101,9 @@ ExportResult ExportPicture(const cv::Mat& picture, const std::string& path, cons
     if (why.empty()) why = file.Write(bytes.data(), bytes.size());
     if (why.empty()) why = file.Commit();
     if (!why.empty()) {
+        const int err = file.LastErrno();
         file.Discard();
-        return {ExportProblem::WriteFailed, why};
+        return failed(why, Failure::Kind::Write, err);
     }
     return {};
 }

@@ -6,6 +6,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/Failure.h"
+
 namespace fantaro {
 
 // Extensions the picture can be exported under, as this system's OpenCV writes them; "png" first.
@@ -21,6 +23,7 @@ enum class ExportProblem { None, UnknownType, OpenedPicture, WriteFailed };
 struct ExportResult {
     ExportProblem problem = ExportProblem::None;
     std::string detail;  // the system's reason for a failed write
+    Failure failure;     // the same as data, for the window's words
 };
 
 // The problem an export to path would have before anything is written: an extension that is

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <vector>
@@ -76,6 +78,19 @@ cv::Mat ToWritableFormat(const std::string& ext, const cv::Mat& image) {
 
 namespace {
 
+// Whether bytes start as a format this system's reader knows; when such a file does not
+// decode, it is damaged rather than of an unknown kind.
+bool KnownSignature(const unsigned char* b, size_t n) {
+    const auto starts = [&](const char* magic, size_t size, size_t at = 0) {
+        return n >= at + size && std::memcmp(b + at, magic, size) == 0;
+    };
+    return starts("\x89PNG", 4) || starts("\xFF\xD8\xFF", 3) || starts("BM", 2) ||
+           (starts("RIFF", 4) && starts("WEBP", 4, 8)) || starts("II*\0", 4) || starts("MM\0*", 4) ||
+           (n >= 2 && b[0] == 'P' && std::strchr("1234567Ff", b[1]) != nullptr && b[1] != '\0') ||
+           starts("\x59\xA6\x6A\x95", 4) || starts("\x76\x2F\x31\x01", 4) || starts("#?RADIANCE", 10) ||
+           starts("#?RGBE", 6) || starts("\0\0\0\x0CjP  ", 8) || starts("\xFF\x4F\xFF\x51", 4);
+}
+
 // Refuses by header, then decodes; every failure becomes a problem, never an exception.
 template <typename Header, typename Decode>
 LoadResult Load(Header readHeader, Decode decode) {
@@ -124,30 +139,50 @@ LoadResult Load(Header readHeader, Decode decode) {
 LoadResult LoadCanvasPicture(const std::string& utf8Path) {
     if (utf8Path.empty()) return LoadResult{cv::Mat(), {LoadProblem::Unreadable}};
     // Opened without blocking and checked before any read: a pipe or a device would hang the
-    // reader, and the decoder opens the path again only once it is known to be a file.
+    // reader, and the decoder opens the path again only once it is known to be a file. A file
+    // that cannot be opened is told by the system's reason and never reaches the reader, which
+    // would complain on standard error.
+    const auto refused = [](int err) {
+        LoadResult result;
+        result.report.problem = LoadProblem::Unreadable;
+        result.report.err = err;
+        return result;
+    };
     const int fd = open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refused(errno);
     struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) close(fd);
-        return LoadResult{cv::Mat(), {LoadProblem::Unreadable}};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : 0;
+        close(fd);
+        return refused(err);
     }
+    unsigned char magic[16] = {};
+    const ssize_t got = pread(fd, magic, sizeof magic, 0);
+    const size_t n = got > 0 ? static_cast<size_t>(got) : 0;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fdopen(fd, "rb"), std::fclose);
     if (!file) {
+        const int err = errno;
         close(fd);
-        return LoadResult{cv::Mat(), {LoadProblem::Unreadable}};
+        return refused(err);
     }
-    return Load([&] { return ReadPictureHeader(file.get()); },
-                [&](const PictureCodec& codecs) { return codecs.Read(utf8Path); });
+    LoadResult result = Load([&] { return ReadPictureHeader(file.get()); },
+                             [&](const PictureCodec& codecs) { return codecs.Read(utf8Path); });
+    if (result.report.problem == LoadProblem::Unreadable) result.report.knownFormat = KnownSignature(magic, n);
+    return result;
 }
 
 LoadResult DecodeCanvasPicture(const void* bytes, size_t size) {
     if (bytes == nullptr || size == 0) return LoadResult{cv::Mat(), {LoadProblem::Unreadable}};
-    return Load([&] { return ReadPictureHeader(bytes, size); },
+    LoadResult result = Load([&] { return ReadPictureHeader(bytes, size); },
                 [&](const PictureCodec& codecs) {
                     const cv::Mat raw(1, static_cast<int>(std::min<size_t>(size, INT_MAX)), CV_8U,
                                       const_cast<void*>(bytes));
                     return codecs.Decode(raw);
                 });
+    if (result.report.problem == LoadProblem::Unreadable) {
+        result.report.knownFormat = KnownSignature(static_cast<const unsigned char*>(bytes), size);
+    }
+    return result;
 }
 
 cv::Mat LoadCanvasImage(const std::string& utf8Path) { return LoadCanvasPicture(utf8Path).image; }
@@ -162,7 +197,9 @@ std::string LoadProblemText(const LoadReport& report) {
         case LoadProblem::OutOfMemory: return "out of memory";
         case LoadProblem::NoCodecs: return report.codecs;
         case LoadProblem::NotRead: return report.format + " pictures are not read";
-        case LoadProblem::Unreadable: break;
+        case LoadProblem::Unreadable:
+            if (report.err != 0) return std::strerror(report.err);
+            break;
     }
     return "cannot be read as a picture";
 }

@@ -16,6 +16,8 @@ struct LoadReport {
     long long limit = 0;
     std::string codecs{};  // NoCodecs: why the picture codecs cannot be had (PictureCodecs)
     std::string format{};  // NotRead: the format the program does not read
+    int err = 0;              // Unreadable: errno when the file could not be opened
+    bool knownFormat = false;  // Unreadable: it starts as a format the reader knows, so it is damaged
 };
 
 struct LoadResult {
@@ -43,7 +45,8 @@ struct LoadResult {
 [[nodiscard]] cv::Mat ToWritableFormat(const std::string& ext, const cv::Mat& image);
 
 // "picture too large (W×H, limit N pixels)", "out of memory", "cannot be read as a picture",
-// "DICOM pictures are not read", or why the picture codecs cannot be had.
+// "DICOM pictures are not read", the system's reason a file could not be opened, or why the picture
+// codecs cannot be had.
 [[nodiscard]] std::string LoadProblemText(const LoadReport& report);
 
 }  // namespace fantaro

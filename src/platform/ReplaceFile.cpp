@@ -34,9 +34,12 @@ extern "C" void RemovePendingAndDie(int sig) {
     std::raise(sig);
 }
 
-std::string Errno() { return std::strerror(errno); }
-
 }  // namespace
+
+std::string ReplaceFile::Errno() {
+    m_errno = errno;
+    return std::strerror(m_errno);
+}
 
 unsigned CreationMode() {
     std::ifstream status("/proc/self/status");
@@ -128,6 +131,7 @@ void ReplaceFile::Untrack() {
 std::string ReplaceFile::OpenUnnamed(bool& noUnnamed) {
     noUnnamed = false;
     Discard();
+    m_errno = 0;
     m_fd = open(ContainingFolder(m_target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (m_fd < 0) {
         // These say the file system (or the kernel) has no unnamed files.
@@ -145,6 +149,7 @@ std::string ReplaceFile::OpenUnnamed(bool& noUnnamed) {
 
 std::string ReplaceFile::OpenNamed() {
     Discard();
+    m_errno = 0;
     const std::string ext = m_keepExtension ? ExtensionOf(m_target) : std::string();
     std::string tmpl = ContainingFolder(m_target) + "/.fantaro-" + m_tag + "-XXXXXX" + ext;
     std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -174,6 +179,7 @@ std::string ReplaceFile::Write(const void* data, std::size_t size) {
 }
 
 std::string ReplaceFile::Commit() {
+    m_errno = 0;
     if (m_fd < 0) return "no file to write";
     std::string problem;
     if (fchmod(m_fd, m_mode) != 0 || fsync(m_fd) != 0) {
@@ -210,7 +216,10 @@ std::string ReplaceFile::LinkAndRename() {
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
         const int err = errno;
         Untrack();
-        if (err != EEXIST) return std::strerror(err);
+        if (err != EEXIST) {
+            errno = err;
+            return Errno();
+        }
     }
     if (m_temp.empty()) return "no free temporary name";
     return std::rename(m_temp.c_str(), m_target.c_str()) == 0 ? std::string() : Errno();

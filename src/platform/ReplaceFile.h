@@ -41,6 +41,8 @@ public:
     [[nodiscard]] std::string Commit();
     // Removes what was written; the target stays as it was.
     void Discard();
+    // The errno behind the last reason returned, 0 when the system gave none.
+    [[nodiscard]] int LastErrno() const { return m_errno; }
 
     // Installs, once, handlers that remove every named temporary of the process on SIGINT,
     // SIGTERM and SIGHUP before the signal ends it as it would have; a signal ignored at start
@@ -51,6 +53,7 @@ private:
     [[nodiscard]] std::string LinkAndRename();
     void Track(const std::string& name);
     void Untrack();
+    std::string Errno();  // the reason errno gives, kept in m_errno
 
     std::string m_target;
     std::string m_tag;
@@ -60,6 +63,7 @@ private:
     unsigned m_mode = 0666;
     std::string m_temp;  // a named temporary while it exists
     int m_slot = -1;     // its place among those a signal removes
+    int m_errno = 0;
 };
 
 // Where a write to path lands: path itself, or the file its symbolic links lead to, which need

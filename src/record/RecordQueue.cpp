@@ -10,8 +10,8 @@ namespace fantaro {
 
 std::unique_ptr<RecordQueue> RecordQueue::Open(const std::string& path, const RecordOptions& options,
                                                std::string& error, int buffers,
-                                               std::function<void()> beforeEncode) {
-    std::unique_ptr<Recorder> recorder = Recorder::Open(path, options, error);
+                                               std::function<void()> beforeEncode, Failure* failure) {
+    std::unique_ptr<Recorder> recorder = Recorder::Open(path, options, error, failure);
     if (!recorder) return nullptr;
     std::unique_ptr<RecordQueue> queue(new RecordQueue);
     queue->m_recorder = std::move(recorder);
@@ -32,9 +32,23 @@ void RecordQueue::Stop() {
     if (m_worker.joinable()) m_worker.join();
 }
 
+namespace {
+
+Failure ExceptionFailure(const std::string& path, const std::exception& e) {
+    return {IsOutOfMemory(e) ? Failure::Kind::Memory : Failure::Kind::Other, 0, path, FailureText(e)};
+}
+
+}  // namespace
+
 void RecordQueue::Fail(const std::exception& e) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_error.empty()) m_error = "cannot record '" + m_recorder->Path() + "': " + FailureText(e);
+    Keep("cannot record '" + m_recorder->Path() + "': " + FailureText(e), ExceptionFailure(m_recorder->Path(), e));
+}
+
+void RecordQueue::Keep(const std::string& why, const Failure& failure) {
+    if (why.empty() || !m_error.empty()) return;
+    m_error = why;
+    m_failure = failure;
 }
 
 RecordQueue::PushResult RecordQueue::Push(const cv::Mat& picture, int ticksSincePrevious) {
@@ -44,7 +58,7 @@ RecordQueue::PushResult RecordQueue::Push(const cv::Mat& picture, int ticksSince
         try {
             std::string why = m_recorder->AddFrame(picture, ticksSincePrevious);
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (!why.empty() && m_error.empty()) m_error = why;
+            Keep(why, m_recorder->Failed());
         } catch (const std::exception& e) {
             Fail(e);
         }
@@ -108,13 +122,16 @@ void RecordQueue::Run() {
         lock.unlock();
         if (m_beforeEncode) m_beforeEncode();
         std::string why;
+        Failure failure;
         try {
             if (!failed) why = m_recorder->AddFrame(item.picture, item.ticks);
+            failure = m_recorder->Failed();
         } catch (const std::exception& e) {
             why = "cannot record '" + m_recorder->Path() + "': " + FailureText(e);
+            failure = ExceptionFailure(m_recorder->Path(), e);
         }
         lock.lock();
-        if (!why.empty() && m_error.empty()) m_error = why;
+        Keep(why, failure);
         m_free.push_back(std::move(item.picture));
         m_space.notify_one();
     }
@@ -128,7 +145,8 @@ std::string RecordQueue::Finish(int aloneTicks) {
     }
     std::string why = m_recorder->Finish(aloneTicks);
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!why.empty() && m_error.empty()) m_error = why;
+    Keep(why, m_recorder->Failed());
+    if (why.empty()) m_ticks = m_recorder->Ticks();  // the last frame's own duration too
     return why;
 }
 
@@ -140,6 +158,15 @@ bool RecordQueue::CallerWaiting() const {
 std::string RecordQueue::Error() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_error;
+}
+
+}  // namespace fantaro
+
+namespace fantaro {
+
+Failure RecordQueue::Failed() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failure;
 }
 
 }  // namespace fantaro

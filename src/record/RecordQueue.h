@@ -37,7 +37,8 @@ public:
                                                            const RecordOptions& options,
                                                            std::string& error,
                                                            int buffers = kDefaultBuffers,
-                                                           std::function<void()> beforeEncode = {});
+                                                           std::function<void()> beforeEncode = {},
+                                                           Failure* failure = nullptr);
     // Stops the worker; without a successful Finish the file is discarded.
     ~RecordQueue();
     RecordQueue(const RecordQueue&) = delete;
@@ -50,7 +51,10 @@ public:
 
     // The first failure of the worker, empty while all is well. Safe to poll from the caller.
     [[nodiscard]] std::string Error() const;
-    // Frames pushed and the ticks they cover so far (the last frame's own duration not counted).
+    // The same failure as data.
+    [[nodiscard]] Failure Failed() const;
+    // Frames pushed and the ticks they cover so far (the last frame's own duration not counted
+    // until Finish succeeded).
     [[nodiscard]] int Frames() const { return m_frames; }
     [[nodiscard]] long long Ticks() const { return m_ticks; }
     [[nodiscard]] const std::string& Path() const { return m_recorder->Path(); }
@@ -67,6 +71,7 @@ private:
     void Run();
     void Stop();
     void Fail(const std::exception& e);
+    void Keep(const std::string& why, const Failure& failure);  // the first one sticks; m_mutex held
 
     std::unique_ptr<Recorder> m_recorder;
     mutable std::mutex m_mutex;
@@ -80,6 +85,7 @@ private:
     bool m_callerWaiting = false;
     std::function<void()> m_beforeEncode;
     std::string m_error;
+    Failure m_failure;
     std::thread m_worker;
     // Caller's side only.
     int m_frames = 0;

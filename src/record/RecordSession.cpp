@@ -9,18 +9,19 @@ namespace fantaro {
 
 std::unique_ptr<RecordSession> RecordSession::Start(const std::string& path, const RecordOptions& options,
                                                     const cv::Mat& picture, unsigned long long changes,
-                                                    std::string& error, int buffers) {
-    std::unique_ptr<RecordSession> session = Open(path, options, error, buffers);
+                                                    std::string& error, int buffers, Failure* failure) {
+    std::unique_ptr<RecordSession> session = Open(path, options, error, buffers, failure);
     if (session && !session->Begin(picture, changes).ok) {
         error = session->Error();
+        if (failure != nullptr) *failure = session->Failed();
         return nullptr;
     }
     return session;
 }
 
 std::unique_ptr<RecordSession> RecordSession::Open(const std::string& path, const RecordOptions& options,
-                                                   std::string& error, int buffers) {
-    std::unique_ptr<RecordQueue> queue = RecordQueue::Open(path, options, error, buffers);
+                                                   std::string& error, int buffers, Failure* failure) {
+    std::unique_ptr<RecordQueue> queue = RecordQueue::Open(path, options, error, buffers, {}, failure);
     if (!queue) return nullptr;
     std::unique_ptr<RecordSession> session(new RecordSession());
     session->m_queue = std::move(queue);

@@ -24,16 +24,18 @@ public:
         bool waited = false;  // the encoder was behind and this tick waited for it
     };
 
-    // Opens the file and queues the first frame. Null with error set on failure. buffers as
-    // for RecordQueue: 0 encodes on the caller's thread.
+    // Opens the file and queues the first frame. Null with error set (and failure, if given)
+    // on failure. buffers as for RecordQueue: 0 encodes on the caller's thread.
     [[nodiscard]] static std::unique_ptr<RecordSession> Start(const std::string& path, const RecordOptions& options,
                                                               const cv::Mat& picture, unsigned long long changes,
                                                               std::string& error,
-                                                              int buffers = RecordQueue::kDefaultBuffers);
+                                                              int buffers = RecordQueue::kDefaultBuffers,
+                                                              Failure* failure = nullptr);
     // Start in two halves, for the renderer, which checks the file before the work: the file
     // only, then (Begin) the first frame.
     [[nodiscard]] static std::unique_ptr<RecordSession> Open(const std::string& path, const RecordOptions& options,
-                                                             std::string& error, int buffers);
+                                                             std::string& error, int buffers,
+                                                             Failure* failure = nullptr);
     [[nodiscard]] TickResult Begin(const cv::Mat& picture, unsigned long long changes);
 
     // One tick of the canvas, after its pass if it ran one. With a pass still running over the
@@ -48,6 +50,7 @@ public:
     [[nodiscard]] std::string Finish(int intervalMs);
 
     [[nodiscard]] std::string Error() const { return m_queue->Error(); }
+    [[nodiscard]] Failure Failed() const { return m_queue->Failed(); }
     [[nodiscard]] int Frames() const { return m_queue->Frames(); }
     // Ticks recorded so far, the current frame's own not counted.
     [[nodiscard]] long long Ticks() const { return m_queue->Ticks(); }

@@ -69,35 +69,35 @@ std::string Recorder::SizeProblem(const std::string& path, cv::Size picture, con
 }
 
 std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const RecordOptions& options,
-                                         std::string& error) {
-    const std::string name = Quoted(path);
+                                         std::string& error, Failure* failure) {
     std::unique_ptr<Recorder> rec(new Recorder);
     rec->m_path = path;
     rec->m_options = options;
-    if (!FormatFor(path, rec->m_format)) {
-        error = "cannot record " + name +
-                ": no animation format for its extension (.gif, .webp, .apng, .png or .mp4)";
+    const auto refuse = [&](Failure why) -> std::unique_ptr<Recorder> {
+        error = "cannot record " + Quoted(path) + ": " + FailureReason(why);
+        if (failure != nullptr) *failure = std::move(why);
         return nullptr;
+    };
+    if (!FormatFor(path, rec->m_format)) {
+        return refuse({Failure::Kind::Unsupported, 0, path,
+                       "no animation format for its extension (.gif, .webp, .apng, .png or .mp4)"});
     }
     std::string why;
     const SinkFactory* codecs = CodecModule(why);
     if (codecs == nullptr) {
-        error = "cannot record " + name + ": " + why;
-        return nullptr;
+        std::string places;
+        for (const std::string& place : CodecModuleCandidates()) places += (places.empty() ? "" : ", ") + place;
+        return refuse({Failure::Kind::NoModule, 0, places, why});
     }
     if (const std::string missing = codecs->MissingEncoder(rec->m_format); !missing.empty()) {
-        error = "cannot record " + name + ": " + missing;
-        return nullptr;
+        return refuse({Failure::Kind::NoModule, 0, {}, missing});
     }
 
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = "cannot record " + name + ": it is not a regular file";
-        return nullptr;
-    }
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse({Failure::Kind::NotAFile, 0, path, {}});
     if (const std::string why = TargetProblem(path); !why.empty()) {
-        error = "cannot record " + name + ": " + why;
-        return nullptr;
+        const int err = why == std::strerror(ENAMETOOLONG) ? ENAMETOOLONG : EACCES;
+        return refuse({Failure::Kind::Other, err, path, why});
     }
     // Unnamed until finished, so that a killed program leaves nothing; a named hidden file
     // where the file system has no unnamed files.
@@ -106,9 +106,7 @@ std::unique_ptr<Recorder> Recorder::Open(const std::string& path, const RecordOp
     std::string problem = rec->m_file->OpenUnnamed(noUnnamed);
     if (noUnnamed) problem = rec->m_file->OpenNamed();
     if (!problem.empty()) {
-        error = "cannot record " + name + ": cannot write in the folder " + Quoted(ContainingFolder(path)) + ": " +
-                problem;
-        return nullptr;
+        return refuse({Failure::Kind::Folder, rec->m_file->LastErrno(), ContainingFolder(path), problem});
     }
     rec->m_sink = codecs->MakeSink(rec->m_format);
     return rec;
@@ -121,10 +119,17 @@ void Recorder::Discard() {
     if (m_file) m_file->Discard();
 }
 
-std::string Recorder::Fail(const std::string& reason) {
-    if (m_error.empty()) m_error = "cannot record " + Quoted(m_path) + ": " + reason;
+std::string Recorder::Fail(Failure::Kind kind, const std::string& reason, int err) {
+    if (m_error.empty()) {
+        m_failure = {kind, err, m_path, reason};
+        m_error = "cannot record " + Quoted(m_path) + ": " + FailureReason(m_failure);
+    }
     Discard();
     return m_error;
+}
+
+std::string Recorder::FailEncoder(const std::string& reason) {
+    return Fail(Failure::Kind::Encode, reason, ErrnoOfText(reason));
 }
 
 void Recorder::Prepare(const cv::Mat& picture, cv::Mat& out) const {
@@ -159,10 +164,10 @@ void Recorder::Prepare(const cv::Mat& picture, cv::Mat& out) const {
 
 std::string Recorder::AddFrame(const cv::Mat& picture, int ticksSincePrevious) {
     if (!m_error.empty()) return m_error;
-    if (m_finished) return Fail("the recording is already finished");
+    if (m_finished) return Fail(Failure::Kind::Other, "the recording is already finished");
     if (picture.empty() || picture.depth() != CV_8U ||
         (picture.channels() != 1 && picture.channels() != 3 && picture.channels() != 4)) {
-        return Fail("the picture is not 8-bit grey, colour or colour with alpha");
+        return Fail(Failure::Kind::Other, "the picture is not 8-bit grey, colour or colour with alpha");
     }
     try {
         if (m_frames == 0) {
@@ -180,14 +185,12 @@ std::string Recorder::AddFrame(const cv::Mat& picture, int ticksSincePrevious) {
             }
             Prepare(picture, m_pending);
             const std::string why = m_sink->Start(m_file->WriterPath(), m_size, m_pending.channels());
-            if (!why.empty()) {
-                return Fail(why);
-            }
+            if (!why.empty()) return FailEncoder(why);
         } else {
-            if (picture.size() != m_input) return Fail("the picture changed size during the recording");
+            if (picture.size() != m_input) return Fail(Failure::Kind::Resized, "the picture changed size during the recording");
             const int ticks = std::max(1, ticksSincePrevious);
             if (const std::string why = m_sink->Write(m_pending, m_pendingStart, ticks); !why.empty()) {
-                return Fail(why);
+                return FailEncoder(why);
             }
             m_lastTicks = ticks;
             m_pendingStart += ticks;
@@ -196,9 +199,9 @@ std::string Recorder::AddFrame(const cv::Mat& picture, int ticksSincePrevious) {
             std::swap(m_pending, m_scratch);
         }
     } catch (const cv::Exception& e) {
-        return Fail(e.err);
+        return Fail(e.code == cv::Error::StsNoMem ? Failure::Kind::Memory : Failure::Kind::Encode, e.err);
     } catch (const std::bad_alloc&) {
-        return Fail("out of memory");
+        return Fail(Failure::Kind::Memory, "out of memory");
     }
     ++m_frames;
     return {};
@@ -207,13 +210,15 @@ std::string Recorder::AddFrame(const cv::Mat& picture, int ticksSincePrevious) {
 std::string Recorder::Finish(int aloneTicks) {
     if (!m_error.empty()) return m_error;
     if (m_finished) return {};
-    if (m_frames == 0) return Fail("no frame was recorded");
+    if (m_frames == 0) return Fail(Failure::Kind::Other, "no frame was recorded");
     const int ticks = m_lastTicks > 0 ? m_lastTicks : std::max(1, aloneTicks);
-    if (std::string why = m_sink->Write(m_pending, m_pendingStart, ticks); !why.empty()) return Fail(why);
+    if (std::string why = m_sink->Write(m_pending, m_pendingStart, ticks); !why.empty()) return FailEncoder(why);
     m_ticks += ticks;
-    if (std::string why = m_sink->Finish(); !why.empty()) return Fail(why);
+    if (std::string why = m_sink->Finish(); !why.empty()) return FailEncoder(why);
     m_sink.reset();
-    if (std::string why = m_file->Commit(); !why.empty()) return Fail(why);
+    if (std::string why = m_file->Commit(); !why.empty()) {
+        return Fail(Failure::Kind::Write, why, m_file->LastErrno());
+    }
     m_pending.release();
     m_scratch.release();
     m_finished = true;

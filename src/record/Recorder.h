@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "platform/Clock.h"
+#include "platform/Failure.h"
 
 namespace fantaro {
 
@@ -31,10 +32,10 @@ struct RecordOptions {
 class Recorder {
 public:
     // Checks the extension, the encoder and the folder, and creates the temporary.
-    // Null with error set when any of them fails.
+    // Null with error set (and failure, if given) when any of them fails.
     [[nodiscard]] static std::unique_ptr<Recorder> Open(const std::string& path,
                                                         const RecordOptions& options,
-                                                        std::string& error);
+                                                        std::string& error, Failure* failure = nullptr);
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -47,6 +48,8 @@ public:
     [[nodiscard]] std::string Finish(int aloneTicks);
 
     [[nodiscard]] const std::string& Path() const { return m_path; }
+    // The first failure as data; the error's words come from it.
+    [[nodiscard]] const Failure& Failed() const { return m_failure; }
     [[nodiscard]] RecordFormat Format() const { return m_format; }
     // The size frames are written at; empty until the first frame.
     [[nodiscard]] cv::Size FrameSize() const { return m_size; }
@@ -68,7 +71,8 @@ public:
 
 private:
     Recorder() = default;
-    std::string Fail(const std::string& reason);
+    std::string Fail(Failure::Kind kind, const std::string& reason, int err = 0);
+    std::string FailEncoder(const std::string& reason);
     void Prepare(const cv::Mat& picture, cv::Mat& out) const;
     void Discard();
 
@@ -78,6 +82,7 @@ private:
     RecordOptions m_options;
     std::unique_ptr<FrameSink> m_sink;
     std::string m_error;
+    Failure m_failure;
     std::string m_note;
     cv::Size m_input;  // size of the pictures given
     cv::Size m_size;   // size written

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A picture bomb in the window, or no picture codecs: the canvas stays empty as for any
-// unreadable file, and the status bar says why in place of the idle text, until the next load.
+// A picture bomb, a file that cannot be read, or no picture codecs: the canvas stays empty,
+// and the status bar says why in place of the idle text, until the next load.
 #include <QLabel>
 
 #include <sys/stat.h>
@@ -45,6 +45,9 @@ TEST_F(BombTest, RefusedPictureLeavesTheCanvasEmptyAndSaysWhy) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string dicom = m_dir.File("scan.dcm");
     std::ofstream(dicom, std::ios::binary) << test::DicomHeader(4, 4);
+    const std::string svg = m_dir.File("drawing.svg");
+    { std::FILE* f = std::fopen(svg.c_str(), "wb"); std::fputs("<svg xmlns=\"http://www.w3.org/2000/svg\"/>", f); std::fclose(f); }
+    const std::string unknown = "ファイルを読み込めません（対応していない形式です）";
     const std::string tooLarge = "画像が大きすぎるため開けません（20000×20000、上限 268435456 画素）";
     ASSERT_TRUE(Start({Seed("claims-huge.png")}));
     if (PixelBudget() != kDefaultMaxPixels) GTEST_SKIP() << "small memory: another limit";
@@ -58,10 +61,15 @@ TEST_F(BombTest, RefusedPictureLeavesTheCanvasEmptyAndSaysWhy) {
         {good, true, "レディ"},
         {Seed("claims-deep-huge.png"), false,
          "画像が大きすぎるため開けません（32767×32767、上限 134217728 画素）"},
-        {junk, false, "レディ"},  // unreadable: nothing to say, as before
+        {junk, false, unknown},
+        {good, true, "レディ"},
+        {svg, false, unknown},
+        {Seed("claims-larger.png"), false, "ファイルを読み込めません（ファイルが壊れています）"},
+        {m_dir.File("gone.png"), false, "ファイルを読み込めません（ファイルまたはフォルダがありません）"},
+        {m_dir.Path(), false, "ファイルを読み込めません（フォルダです）"},
         {Seed("claims-huge.png"), false, tooLarge},
         {tiff, false, "画像が大きすぎるため開けません（30000×30000、上限 268435456 画素）"},
-        {fifo, false, "レディ"},  // a pipe never blocks the window: not a file, not read
+        {fifo, false, unknown},  // a pipe never blocks the window: not a file, not read
         {dicom, false, "DICOM 形式の画像は読み込みません"},
     };
     for (const auto& s : steps) {
@@ -84,8 +92,7 @@ TEST_F(BombTest, MissingPictureModuleIsToldOnTheStatusBar) {
     Open(good);
     qputenv("FANTARO_PICTURES", saved);
     EXPECT_FALSE(Canvas().HasImage());
-    EXPECT_EQ(Message(), "画像を読み込むモジュールがないため画像を開けません（the picture module is missing (looked for " +
-                             missing + ")）");
+    EXPECT_EQ(Message(), "画像を読み込むモジュールがないため画像を開けません（" + missing + "）");
     Open(WritePicture("again.png", PatternImage(6, 5, 3)));
     EXPECT_TRUE(Canvas().HasImage());
     EXPECT_EQ(Message(), "レディ");

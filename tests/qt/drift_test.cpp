@@ -70,9 +70,12 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     Canvas().SetParam(&CanvasParams::noise, 200);
     ProcessRandom().SetState(1);
     Canvas().OnTimer(ANIMATION_TIMER_ID);  // one tick counted before the pause
+    EXPECT_EQ(Frame().CommandAction(ID_ANIM_PAUSE)->text().toStdString(), "一時停止(&P)");
     TriggerMenuItem(ID_ANIM_PAUSE);
     EXPECT_TRUE(Canvas().IsPaused());
-    EXPECT_TRUE(Frame().CommandAction(ID_ANIM_PAUSE)->isChecked());
+    // The item says what it will do next.
+    EXPECT_EQ(Frame().CommandAction(ID_ANIM_PAUSE)->text().toStdString(), "再開(&P)");
+    EXPECT_EQ(Frame().CommandAction(ID_ANIM_PAUSE)->iconText().toStdString(), "再開");
     EXPECT_TRUE(Frame().DriftPane()->isVisibleTo(&Frame()));
     EXPECT_EQ(Frame().DriftPane()->text().toStdString(), "一時停止中");
     const DriftState before = StateOf(Canvas());
@@ -90,6 +93,7 @@ TEST_F(DriftTest, StepsWhilePausedEqualTimedPasses) {
     EXPECT_EQ(Canvas().Elapsed(), 0);
     TriggerMenuItem(ID_ANIM_PAUSE);
     EXPECT_FALSE(Canvas().IsPaused());
+    EXPECT_EQ(Frame().CommandAction(ID_ANIM_PAUSE)->iconText().toStdString(), "一時停止");
     EXPECT_FALSE(Frame().DriftPane()->isVisibleTo(&Frame()));
     const DriftState stepped = StateOf(Canvas());
     EXPECT_TRUE(SameBytes(stepped.picture, timed.picture));
@@ -162,7 +166,8 @@ TEST_F(DriftTest, RevertReadsThePictureAgainAndKeepsTheRest) {
     }
 }
 
-// A picture gone from disk is not reverted to nothing: the user is told and the picture stays.
+// A picture gone from disk is not reverted to nothing: the user is told, in Japanese, with
+// nothing on standard error, and the picture stays.
 TEST_F(DriftTest, RevertOfAVanishedFileKeepsThePicture) {
     const std::string path = WritePicture("gone.png", PatternImage(6, 6, 3));
     ASSERT_TRUE(Start({path}));
@@ -172,7 +177,9 @@ TEST_F(DriftTest, RevertOfAVanishedFileKeepsThePicture) {
     std::remove(path.c_str());
     std::vector<QString> told;
     Frame().Drift().reportProblem = [&](const QString& text) { told.push_back(text); };
+    testing::internal::CaptureStderr();
     TriggerMenuItem(ID_ANIM_REVERT);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].contains(QString::fromStdString(path)));
     EXPECT_TRUE(SameBytes(Canvas().Picture(), drifted));
@@ -200,7 +207,7 @@ TEST_F(DriftTest, PauseHoldsThroughNewOpenAndDrop) {
         c.act();
         Freeze();
         EXPECT_TRUE(Canvas().IsPaused());
-        EXPECT_TRUE(Frame().CommandAction(ID_ANIM_PAUSE)->isChecked());
+        EXPECT_EQ(Frame().CommandAction(ID_ANIM_PAUSE)->text().toStdString(), "再開(&P)");
         EXPECT_EQ(Frame().DriftPane()->text().toStdString(), "一時停止中");
     }
 }
@@ -247,7 +254,7 @@ TEST_F(DriftTest, AnimationToolbarShowsItsButtons) {
     EXPECT_TRUE(bar->isMovable());
     EXPECT_TRUE(bar->isFloatable());
     const std::vector<std::string> labels = {"書き出し", "コピー",   "一時停止", "1回進める",
-                                             "元に戻す", "録画",     "1つ戻る",  "1つ進む"};
+                                             "読み直す", "録画",     "1つ戻る",  "1つ進む"};
     std::vector<std::string> shown;
     int previousX = -1;
     for (QAction* action : bar->actions()) {

@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRegularExpression>
+#include <QLabel>
 
 #include <sys/resource.h>
 
@@ -58,6 +60,8 @@ TEST_F(ExportTest, PngKeepsThePictureExactly) {
         };
         test::KeyClick(&Frame(), Qt::Key_E, Qt::ControlModifier);
         EXPECT_EQ(proposed, m_dir.File("photo" + std::to_string(channels) + "-fantaro-001.png"));
+        EXPECT_EQ(Frame().MessageLabel()->text().toStdString(),
+                  "photo" + std::to_string(channels) + "-fantaro-001.png に書き出しました");
         const cv::Mat written = ReadPicture(proposed);
         EXPECT_TRUE(SameBytes(written, Canvas().Picture()));
         EXPECT_EQ(ReadFile(picture), bytes);
@@ -129,8 +133,9 @@ TEST_F(ExportTest, ReplacingAsksAboutTheFileWritten) {
     }
 }
 
-// Each failure is told, names the file, leaves no file (not even a temporary) and the drift
-// goes on; the opened picture is never written.
+// Each failure is told in Japanese, names the file and why, leaves no file (not even a
+// temporary) and the drift goes on; the opened picture is never written. A name refused before
+// writing brings the dialog back at that name.
 TEST_F(ExportTest, FailuresLeaveNothingAndTheDriftGoesOn) {
     const std::string picture = WritePicture("p.png", PatternImage(32, 32, 3));
     const std::string bytes = ReadFile(picture);
@@ -138,12 +143,14 @@ TEST_F(ExportTest, FailuresLeaveNothingAndTheDriftGoesOn) {
     const struct {
         const char* name;
         std::string path;
+        bool asksAgain;
+        const char* why;
     } cases[] = {
-        {"unknown extension", m_dir.File("out.xyz")},
-        {"no extension", m_dir.File("out")},
-        {"missing folder", m_dir.File("missing/out.png")},
-        {"a file as folder", m_dir.File("plain.txt/out.png")},
-        {"the opened picture", picture},
+        {"unknown extension", m_dir.File("out.xyz"), true, "拡張子を"},
+        {"no extension", m_dir.File("out"), true, "拡張子を"},
+        {"missing folder", m_dir.File("missing/out.png"), false, "ファイルまたはフォルダがありません"},
+        {"a file as folder", m_dir.File("plain.txt/out.png"), false, "途中にフォルダではないものがあります"},
+        {"the opened picture", picture, true, "開いている画像なので"},
     };
     ASSERT_TRUE(Start({picture}));
     Canvas().SetParam(&CanvasParams::noise, 1000);
@@ -151,12 +158,25 @@ TEST_F(ExportTest, FailuresLeaveNothingAndTheDriftGoesOn) {
         SCOPED_TRACE(c.name);
         const std::set<std::string> before = Listing(m_dir.Path());
         std::vector<QString> told;
-        Frame().Drift().askExportPath = [&](const std::string&) { return std::optional<std::string>(c.path); };
+        std::vector<std::string> proposed;
+        Frame().Drift().askExportPath = [&](const std::string& p) {
+            proposed.push_back(p);
+            return proposed.size() == 1 ? std::optional<std::string>(c.path) : std::nullopt;
+        };
         Frame().Drift().confirmReplace = [](const std::string&) { return true; };
         Frame().Drift().reportProblem = [&](const QString& text) { told.push_back(text); };
         TriggerMenuItem(ID_ANIM_EXPORT);
         ASSERT_EQ(told.size(), 1u);
         EXPECT_TRUE(told[0].contains(QString::fromStdString(c.path))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.why))) << told[0].toStdString();
+        // Japanese but for the name and the extensions offered.
+        const QString words = QString(told[0]).remove(QString::fromStdString(c.path)).remove(QRegularExpression("\\.[a-z]+"));
+        EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]"))) << told[0].toStdString();
+        if (c.asksAgain) {
+            EXPECT_EQ(proposed, (std::vector<std::string>{proposed[0], c.path}));
+        } else {
+            EXPECT_EQ(proposed.size(), 1u);
+        }
         EXPECT_EQ(Listing(m_dir.Path()), before);
         EXPECT_EQ(ReadFile(picture), bytes);
         const cv::Mat now = Canvas().Picture().clone();
@@ -190,8 +210,8 @@ TEST_F(ExportTest, FullDiskLeavesNothing) {
 
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].contains(QString::fromStdString(target))) << told[0].toStdString();
-    // The system's own reason reaches the message.
-    EXPECT_TRUE(told[0].contains(QString::fromUtf8(std::strerror(EFBIG)))) << told[0].toStdString();
+    // The system's own reason reaches the message, in our words.
+    EXPECT_TRUE(told[0].endsWith(QString::fromUtf8("ファイルが大きすぎます"))) << told[0].toStdString();
     EXPECT_EQ(Listing(m_dir.Path()), before);
 }
 
@@ -201,6 +221,7 @@ TEST_F(ExportTest, CopyPutsThePictureOnTheClipboard) {
     picture.at<cv::Vec4b>(1, 2) = cv::Vec4b(200, 100, 50, 255);
     ASSERT_TRUE(Start({WritePicture("p.png", picture)}));
     test::KeyClick(&Frame(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Frame().MessageLabel()->text().toStdString(), "画像をクリップボードにコピーしました");
     const QImage image = QGuiApplication::clipboard()->image();
     ASSERT_EQ(image.size(), QSize(3, 2));
     EXPECT_EQ(image.pixelColor(0, 0), QColor(30, 20, 10, 40));

@@ -75,8 +75,8 @@ TEST_F(RecordWindowTest, FramesAtChangesInLogicalTime) {
         Canvas().SetParam(&CanvasParams::noise, 500);
         test::KeyClick(&Frame(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_NE(Frame().Drift().Recording(), nullptr);
-        EXPECT_TRUE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
         EXPECT_EQ(Frame().CommandAction(ID_ANIM_RECORD)->text().toStdString(), "録画停止(&M)");
+        EXPECT_EQ(Frame().CommandAction(ID_ANIM_RECORD)->iconText().toStdString(), "録画停止");
 
         Tick(3);  // a pass at the third tick
         test::MousePress(&Host(), QPoint(5, 5));
@@ -96,6 +96,9 @@ TEST_F(RecordWindowTest, FramesAtChangesInLogicalTime) {
         EXPECT_EQ(Frame().Drift().Recording(), nullptr);
         EXPECT_FALSE(Frame().DriftPane()->isVisibleTo(&Frame()));
         EXPECT_TRUE(m_told.empty());
+        // The stop is told on the status bar.
+        EXPECT_EQ(Frame().MessageLabel()->text().toStdString(),
+                  std::string("drift.") + ext + " に録画しました（4.08 秒、4 フレーム）");
 
         const test::Animation animation = test::Decode(path);
         ASSERT_TRUE(animation.error.empty()) << animation.error;
@@ -166,7 +169,8 @@ TEST_F(RecordWindowTest, FullSizeIsTheDialogsChoice) {
     }
 }
 
-// New, Open, a drop and quitting each finish the file properly.
+// New, Open, a drop and quitting each finish the file properly, and the status bar says so
+// with the file's name, length and frames (the window that quits has none left).
 TEST_F(RecordWindowTest, NewOpenDropAndQuitFinishTheFile) {
     const std::string picture = WritePicture("p.png", PatternImage(20, 30, 3));
     const std::string other = WritePicture("q.png", PatternImage(30, 20, 3));  // the same one only activates
@@ -192,7 +196,11 @@ TEST_F(RecordWindowTest, NewOpenDropAndQuitFinishTheFile) {
         c.act();
         Freeze();
         EXPECT_EQ(Frame().Drift().Recording(), nullptr);
-        EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
+        EXPECT_EQ(Frame().CommandAction(ID_ANIM_RECORD)->text().toStdString(), "録画開始(&M)...");
+        if (std::string(c.name) != "quit") {
+            EXPECT_EQ(Frame().MessageLabel()->text().toStdString(),
+                      std::string(c.name) + ".apng に録画しました（0.04 秒、2 フレーム）");
+        }
         const test::Animation animation = test::Decode(path);
         ASSERT_TRUE(animation.error.empty()) << animation.error;
         EXPECT_EQ(animation.frames.size(), 2u);
@@ -201,7 +209,8 @@ TEST_F(RecordWindowTest, NewOpenDropAndQuitFinishTheFile) {
     }
 }
 
-// A folder that cannot be written: told with the file's name, no recording, the drift goes on.
+// A folder that cannot be written: told with the file's name and why, in Japanese, without
+// saying it stops what never started; no recording, the drift goes on.
 TEST_F(RecordWindowTest, UnwritableFolderIsToldAndTheDriftGoesOn) {
     ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(20, 30, 3))}));
     const std::string path = m_dir.File("missing/drift.gif");
@@ -209,19 +218,11 @@ TEST_F(RecordWindowTest, UnwritableFolderIsToldAndTheDriftGoesOn) {
     const std::set<std::string> before = Listing();
     TriggerMenuItem(ID_ANIM_RECORD);
     ASSERT_EQ(m_told.size(), 1u);
-    EXPECT_TRUE(m_told[0].contains(QString::fromStdString(path))) << m_told[0].toStdString();
+    EXPECT_EQ(m_told[0].toStdString(), path + " に録画できませんでした。\nフォルダ " + m_dir.File("missing") +
+                                           " にファイルを作れません（ファイルまたはフォルダがありません）");
     EXPECT_EQ(Frame().Drift().Recording(), nullptr);
-    EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
+    EXPECT_EQ(Frame().CommandAction(ID_ANIM_RECORD)->text().toStdString(), "録画開始(&M)...");
     EXPECT_EQ(Listing(), before);
-    // Nor while the question is open, or after it was cancelled.
-    bool checkedWhileAsked = true;
-    Frame().Drift().askRecordPath = [&](const std::string&) {
-        checkedWhileAsked = Frame().CommandAction(ID_ANIM_RECORD)->isChecked();
-        return std::optional<CDriftControls::RecordChoice>();
-    };
-    TriggerMenuItem(ID_ANIM_RECORD);
-    EXPECT_FALSE(checkedWhileAsked);
-    EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
     Canvas().SetParam(&CanvasParams::interval, kTickMs);
     Canvas().SetParam(&CanvasParams::noise, 500);
     const cv::Mat now = Canvas().Picture().clone();
@@ -242,11 +243,8 @@ TEST_F(RecordWindowTest, MissingEncoderModuleIsTold) {
     TriggerMenuItem(ID_ANIM_RECORD);
     qputenv("FANTARO_CODECS", saved);
     ASSERT_EQ(m_told.size(), 1u);
-    EXPECT_TRUE(m_told[0].startsWith(QString::fromUtf8(kRecordFailed).arg(QString::fromStdString(path), QString())))
-        << m_told[0].toStdString();
-    EXPECT_TRUE(m_told[0].contains(QString::fromStdString(module))) << m_told[0].toStdString();
+    EXPECT_EQ(m_told[0].toStdString(), path + " に録画できませんでした。\n録画のモジュールを開けません（" + module + "）");
     EXPECT_EQ(Frame().Drift().Recording(), nullptr);
-    EXPECT_FALSE(Frame().CommandAction(ID_ANIM_RECORD)->isChecked());
     EXPECT_EQ(Listing(), before);
 }
 
@@ -270,7 +268,8 @@ TEST_F(RecordWindowTest, FailureDuringTheRecordingStopsIt) {
     EXPECT_TRUE(m_told.empty()) << "told from inside the tick";
     QCoreApplication::processEvents();
     ASSERT_EQ(m_told.size(), 1u);
-    EXPECT_TRUE(m_told[0].contains(QString::fromStdString(path))) << m_told[0].toStdString();
+    EXPECT_EQ(m_told[0], QString::fromUtf8(kRecordFailed).arg(QString::fromStdString(path),
+                                                               QString::fromUtf8(kReasonResized)));
     EXPECT_EQ(Frame().Drift().Recording(), nullptr);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(Listing(), (std::set<std::string>{"p.png"}));
@@ -279,6 +278,20 @@ TEST_F(RecordWindowTest, FailureDuringTheRecordingStopsIt) {
     Canvas().Step();
     Canvas().Settle();
     EXPECT_FALSE(SameBytes(Canvas().Picture(), now));
+}
+
+// A recording's length on the status bar: hundredths of a second below a minute, then m:ss.
+TEST(RecordLengthTest, SecondsThenMinutes) {
+    const struct {
+        long long ticks;
+        const char* shown;
+    } cases[] = {
+        {0, "0.00 秒"}, {2, "0.04 秒"}, {2999, "59.98 秒"}, {3000, "1:00"}, {3024, "1:00"}, {3025, "1:01"},
+        {30000, "10:00"}, {180000, "60:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CDriftControls::Length(c.ticks).toStdString(), c.shown) << c.ticks;
+    }
 }
 
 // Logical time on its own: paused ticks add at most two seconds to a frame, a change at every
