@@ -2,6 +2,7 @@
 #include "record/RecordQueue.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
@@ -9,11 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-
-#include <zstd.h>
 
 #include "platform/FileName.h"
 #include "platform/OutOfMemory.h"
@@ -22,20 +22,9 @@ namespace fantaro {
 
 namespace {
 
-// Raw pictures waiting to be scaled: a few frames of any size, and never less than one.
-constexpr size_t kRawBytes = size_t{256} << 20;
-// zstd's fastest regular level: a drifting frame takes a few milliseconds, about half its bytes
-// (docs/performance.md).
-constexpr int kSpoolLevel = 1;
+// Frames prepared and waiting for the encoder: enough to keep it busy.
+constexpr size_t kPrepared = 2;
 constexpr int kLowestPriority = 19;
-
-size_t DefaultMemory() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page = sysconf(_SC_PAGE_SIZE);
-    const size_t gib = size_t{1} << 30;
-    if (pages <= 0 || page <= 0) return gib / 4;
-    return std::min(gib, static_cast<size_t>(pages) * static_cast<size_t>(page) / 8);
-}
 
 std::string TempFolder() {
     const char* dir = std::getenv("TMPDIR");
@@ -59,7 +48,33 @@ unsigned long long DefaultFileBytes(const std::string& folder) {
     return std::min(16ULL << 30, free / 2);
 }
 
+
+
 size_t Bytes(const cv::Mat& m) { return m.total() * m.elemSize(); }
+
+// A new buffer's memory in huge pages where the system allows: the copy into it then takes a
+// few page faults instead of one per 4 KiB, which cost more than the copy itself
+// (docs/performance.md). Only whole 2 MiB pages inside it can be huge.
+void AdviseHugePages(const cv::Mat& buffer) {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(buffer.data);
+    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (begin + Bytes(buffer)) & ~(kHuge - 1);
+    if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+size_t DefaultMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGE_SIZE);
+    const size_t gib = size_t{1} << 30;
+    if (pages <= 0 || page <= 0) return gib / 4;
+    return std::min(gib, static_cast<size_t>(pages) * static_cast<size_t>(page) / 8);
+}
+
+void LowerPriority() {
+    // Threads started from here (x264's) inherit it.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kLowestPriority);
+}
 
 }  // namespace
 
@@ -76,7 +91,6 @@ std::unique_ptr<RecordQueue> RecordQueue::Open(const std::string& path, const Re
     queue->m_buffers = std::max(0, buffers);
     queue->m_beforeEncode = std::move(beforeEncode);
     if (limits.memoryBytes == 0) limits.memoryBytes = DefaultMemory();
-    if (limits.rawBytes == 0) limits.rawBytes = kRawBytes;
     queue->m_limits = limits;
     if (queue->m_buffers > 0) {
         queue->m_preparer = std::thread([q = queue.get()] { q->Prepare(); });
@@ -138,42 +152,62 @@ RecordQueue::PushResult RecordQueue::Push(const cv::Mat& picture, int ticksSince
         }
         return result;
     }
-    const size_t bytes = Bytes(picture);
     cv::Mat buffer;
+    const size_t bytes = Bytes(picture);
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        auto full = [&] { return m_rawBytes > 0 && m_rawBytes + bytes > m_limits.rawBytes; };
-        if (full() && m_error.empty() && !m_cancel) {
+        while (true) {
+            if (!m_error.empty() || m_cancel || m_ending) {
+                result.ok = false;
+                return result;
+            }
+            if (!m_free.empty() || m_allocated < m_buffers || m_memoryUsed + bytes <= m_limits.memoryBytes) break;
+            // Every buffer waits: the picture goes to the file, unless it is full too.
+            if (SpoolToFile(picture, ticksSincePrevious, lock, result)) {
+                if (!result.ok) return result;
+                if (m_frames > 0) m_ticks += std::max(1, ticksSincePrevious);
+                ++m_frames;
+                return result;
+            }
             result.waited = true;
             m_callerWaiting = true;
-            m_space.wait(lock, [&] { return !full() || m_cancel || !m_error.empty(); });
+            m_space.wait(lock);
             m_callerWaiting = false;
-        }
-        if (!m_error.empty() || m_cancel || m_ending) {
-            result.ok = false;
-            return result;
         }
         if (!m_free.empty()) {
             buffer = std::move(m_free.back());
             m_free.pop_back();
+            m_memoryUsed -= Bytes(buffer);
+        } else {
+            ++m_allocated;
         }
-        m_rawBytes += bytes;
+        m_memoryUsed += bytes;  // what the buffer holds once the copy made it fit
     }
     // The copy is the only cost on the caller's thread; a reused buffer of the same size
     // is not allocated again (figures in docs/performance.md).
     // Out of memory arrives as std::bad_alloc or, from OpenCV's allocator, as cv::Exception.
     try {
+        if (buffer.size() != picture.size() || buffer.type() != picture.type()) {
+            buffer.create(picture.size(), picture.type());
+            AdviseHugePages(buffer);
+        }
         picture.copyTo(buffer);
     } catch (const std::exception& e) {
         FailWith(e);
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_rawBytes -= bytes;
+        --m_allocated;
+        m_memoryUsed -= bytes;
         result.ok = false;
         return result;
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_raw.push_back(Raw{std::move(buffer), ticksSincePrevious});
+        Raw raw;
+        raw.size = buffer.size();
+        raw.type = buffer.type();
+        raw.picture = std::move(buffer);
+        raw.ticks = ticksSincePrevious;
+        m_raw.push_back(std::move(raw));
         ++m_pushed;
     }
     m_rawReady.notify_one();
@@ -182,8 +216,73 @@ RecordQueue::PushResult RecordQueue::Push(const cv::Mat& picture, int ticksSince
     return result;
 }
 
+// Called and returns with the lock held. True when the picture was written (or writing it
+// failed: result.ok false), false when there is no room in the file, or no file.
+bool RecordQueue::SpoolToFile(const cv::Mat& picture, int ticks, std::unique_lock<std::mutex>& lock,
+                              PushResult& result) {
+    if (m_file < 0 && !m_noFile) {
+        const std::string folder = TempFolder();
+        m_file = OpenSpoolFile(folder);
+        m_noFile = m_file < 0;
+        if (m_limits.fileBytes == 0) m_limits.fileBytes = DefaultFileBytes(folder);
+    }
+    const size_t rowBytes = static_cast<size_t>(picture.cols) * picture.elemSize();
+    const size_t bytes = rowBytes * static_cast<size_t>(picture.rows);
+    if (m_file < 0 || m_fileUsed + bytes > m_limits.fileBytes) {
+        // At least one picture fits, or nothing would ever move.
+        if (m_file < 0 || m_fileUsed > 0) return false;
+    }
+    const long long offset = m_fileEnd;
+    m_fileEnd += static_cast<long long>(bytes);
+    m_fileUsed += bytes;
+    lock.unlock();
+    int err = 0;
+    auto writeAll = [&](const char* data, size_t size, long long at) {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = pwrite(m_file, data + done, size - done, static_cast<off_t>(at + static_cast<long long>(done)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                err = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    };
+    bool written = true;
+    if (picture.isContinuous()) {
+        written = writeAll(reinterpret_cast<const char*>(picture.data), bytes, offset);
+    } else {
+        for (int y = 0; y < picture.rows && written; ++y) {
+            written = writeAll(reinterpret_cast<const char*>(picture.ptr(y)), rowBytes,
+                               offset + static_cast<long long>(rowBytes) * y);
+        }
+    }
+    lock.lock();
+    if (!written) {
+        m_fileUsed -= bytes;
+        if (m_error.empty()) {
+            m_error = "cannot record " + Quoted(m_path) + ": cannot keep frames for the encoder in " +
+                      Quoted(TempFolder()) + ": " + std::strerror(err);
+        }
+        result.ok = false;
+        return true;
+    }
+    Raw raw;
+    raw.offset = offset;
+    raw.size = picture.size();
+    raw.type = picture.type();
+    raw.ticks = ticks;
+    m_raw.push_back(std::move(raw));
+    ++m_pushed;
+    m_rawReady.notify_one();
+    return true;
+}
+
 void RecordQueue::Prepare() {
-    ZSTD_CCtx* zstd = nullptr;
+    if (m_limits.lowPriority) LowerPriority();
+    cv::Mat scratch;  // a picture read back from the file
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         m_rawReady.wait(lock, [this] { return !m_raw.empty() || m_ending || m_cancel; });
@@ -193,171 +292,76 @@ void RecordQueue::Prepare() {
         const bool failed = !m_error.empty();
         lock.unlock();
         Ready ready;
-        ready.input = raw.picture.size();
-        ready.inputType = raw.picture.type();
+        ready.input = raw.size;
+        ready.inputType = raw.type;
         ready.ticks = raw.ticks;
+        std::string why;
         try {
-            // A picture the recorder does not take stays empty; the encoder's recorder says why.
-            if (!failed) (void)Recorder::Prepare(raw.picture, m_format, m_options, ready.frame);
-        } catch (const std::exception& e) {
-            FailWith(e);
-        }
-        const size_t rawBytes = Bytes(raw.picture);
-        lock.lock();
-        m_rawBytes -= rawBytes;
-        if (m_free.size() < 2) m_free.push_back(std::move(raw.picture));
-        m_space.notify_all();
-        if (!m_error.empty()) continue;  // the rest is only drained
-        if (m_live >= m_buffers && !ready.frame.empty()) {
-            if (zstd == nullptr) zstd = ZSTD_createCCtx();
-            lock.unlock();
-            const size_t size = Bytes(ready.frame);
-            bool packed = false;
-            if (zstd != nullptr && ready.frame.isContinuous()) {
-                try {
-                    ready.packed.resize(ZSTD_compressBound(size));
-                    const size_t n = ZSTD_compressCCtx(zstd, ready.packed.data(), ready.packed.size(),
-                                                       ready.frame.data, size, kSpoolLevel);
-                    packed = ZSTD_isError(n) == 0;
-                    if (packed) ready.packed.resize(n);
-                } catch (const std::exception& e) {
-                    FailWith(e);
+            if (raw.offset >= 0) {
+                if (!failed && !ReadBack(raw)) {
+                    why = "cannot record " + Quoted(m_path) + ": a frame kept for the encoder could not be read back";
                 }
             }
-            lock.lock();
-            if (packed) {
-                ready.rows = ready.frame.rows;
-                ready.cols = ready.frame.cols;
-                ready.type = ready.frame.type();
-                ready.frame.release();
-                if (!Spool(ready, lock)) continue;
-            } else if (m_error.empty()) {
-                Fail("cannot record " + Quoted(m_path) + ": the frame cannot be compressed for the encoder");
-                continue;
-            }
-        } else {
-            ++m_live;
+            // A picture the recorder does not take stays empty; the encoder's recorder says why.
+            if (!failed && why.empty()) (void)Recorder::Prepare(raw.picture, m_format, m_options, ready.frame);
+        } catch (const std::exception& e) {
+            why = "cannot record " + Quoted(m_path) + ": " + FailureText(e);
         }
+        lock.lock();
+        if (raw.offset >= 0) {
+            m_fileUsed -= static_cast<unsigned long long>(raw.size.area()) * CV_ELEM_SIZE(raw.type);
+        } else if (static_cast<int>(m_free.size()) < m_buffers) {
+            m_free.push_back(std::move(raw.picture));
+        } else {
+            // Made for a burst: given back.
+            m_memoryUsed -= Bytes(raw.picture);
+            --m_allocated;
+        }
+        m_space.notify_all();
+        if (!why.empty() && m_error.empty()) m_error = why;
+        if (!m_error.empty()) continue;  // the rest is only drained
+        m_space.wait(lock, [this] { return m_queue.size() < kPrepared || m_cancel; });
+        if (m_cancel) break;
         m_queue.push_back(std::move(ready));
         m_ready.notify_one();
     }
     m_prepared = true;
     lock.unlock();
     m_ready.notify_all();
-    ZSTD_freeCCtx(zstd);
 }
 
-// Puts a compressed frame in memory or in the file, waiting while both are full. Called and
-// returns with the lock held; false when the recording ended or failed meanwhile.
-bool RecordQueue::Spool(Ready& ready, std::unique_lock<std::mutex>& lock) {
-    const size_t size = ready.packed.size();
-    while (true) {
-        if (m_cancel || !m_error.empty()) return false;
-        if (m_memoryUsed == 0 || m_memoryUsed + size <= m_limits.memoryBytes) {
-            m_memoryUsed += size;
-            ready.bytes = size;
-            ++m_spooled;
-            return true;
-        }
-        if (m_file < 0 && m_fileEnd == 0) {
-            const std::string folder = TempFolder();
-            m_file = OpenSpoolFile(folder);
-            if (m_limits.fileBytes == 0) m_limits.fileBytes = DefaultFileBytes(folder);
-            m_fileEnd = m_file < 0 ? -1 : 0;  // -1: no file, memory only
-        }
-        if (m_file >= 0 && m_fileUsed + size <= m_limits.fileBytes) {
-            const long long offset = m_fileEnd;
-            m_fileEnd += static_cast<long long>(size);
-            m_fileUsed += size;
-            lock.unlock();
-            size_t done = 0;
-            while (done < size) {
-                const ssize_t n = pwrite(m_file, ready.packed.data() + done, size - done,
-                                         static_cast<off_t>(offset + static_cast<long long>(done)));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                done += static_cast<size_t>(n);
-            }
-            const int err = errno;
-            lock.lock();
-            if (done < size) {
-                m_fileUsed -= size;
-                if (m_error.empty()) {
-                    m_error = "cannot record " + Quoted(m_path) + ": cannot keep frames for the encoder in " +
-                              Quoted(TempFolder()) + ": " + std::strerror(err != 0 ? err : ENOSPC);
-                }
-                return false;
-            }
-            std::vector<char>().swap(ready.packed);
-            ready.offset = offset;
-            ready.bytes = size;
-            ++m_spooled;
-            return true;
-        }
-        // Everything is full: wait for the encoder, and so, soon, does the caller.
-        m_space.wait(lock);
+// A picture back from the spool file, whose room is then given back. Without the lock.
+bool RecordQueue::ReadBack(Raw& raw) {
+    raw.picture.create(raw.size, raw.type);
+    const size_t bytes = Bytes(raw.picture);
+    auto* data = reinterpret_cast<char*>(raw.picture.data);
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = pread(m_file, data + done, bytes - done, static_cast<off_t>(raw.offset + static_cast<long long>(done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
     }
-}
-
-// Back from the spool into a frame; on the encoding thread, without the lock.
-bool RecordQueue::Unspool(Ready& ready) {
-    if (ready.offset >= 0) {
-        ready.packed.resize(ready.bytes);
-        size_t done = 0;
-        while (done < ready.bytes) {
-            const ssize_t n = pread(m_file, ready.packed.data() + done, ready.bytes - done,
-                                    static_cast<off_t>(ready.offset + static_cast<long long>(done)));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
-        }
-        // The file gives the room back as it is read.
-        (void)fallocate(m_file, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(ready.offset),
-                        static_cast<off_t>(ready.bytes));
-    }
-    ready.frame.create(ready.rows, ready.cols, ready.type);
-    const size_t n = ZSTD_decompress(ready.frame.data, Bytes(ready.frame), ready.packed.data(), ready.packed.size());
-    std::vector<char>().swap(ready.packed);
-    return ZSTD_isError(n) == 0 && n == Bytes(ready.frame);
+    (void)fallocate(m_file, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(raw.offset),
+                    static_cast<off_t>(bytes));
+    return true;
 }
 
 void RecordQueue::Encode() {
-    if (m_limits.lowPriority) {
-        // Threads the encoder starts (x264's) inherit it.
-        (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kLowestPriority);
-    }
+    if (m_limits.lowPriority) LowerPriority();
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         m_ready.wait(lock, [this] { return !m_queue.empty() || m_prepared || m_cancel; });
         if (m_cancel || m_queue.empty()) break;
         Ready ready = std::move(m_queue.front());
         m_queue.pop_front();
-        const bool spooled = ready.bytes > 0;
-        if (!spooled) --m_live;
         const bool failed = !m_error.empty();
         lock.unlock();
+        m_space.notify_all();
+        if (m_beforeEncode) m_beforeEncode();
         std::string why;
         try {
-            if (!failed && spooled && !Unspool(ready)) {
-                why = "cannot record " + Quoted(m_path) + ": a frame kept for the encoder was lost";
-            }
-        } catch (const std::exception& e) {
-            why = "cannot record " + Quoted(m_path) + ": " + FailureText(e);
-        }
-        if (spooled) {
-            lock.lock();
-            --m_spooled;
-            if (ready.offset >= 0) {
-                m_fileUsed -= ready.bytes;
-            } else {
-                m_memoryUsed -= ready.bytes;
-            }
-            lock.unlock();
-            m_space.notify_all();
-        }
-        if (m_beforeEncode) m_beforeEncode();
-        try {
-            if (!failed && why.empty()) why = m_recorder->AddPrepared(ready.frame, ready.input, ready.inputType, ready.ticks);
+            if (!failed) why = m_recorder->AddPrepared(ready.frame, ready.input, ready.inputType, ready.ticks);
         } catch (const std::exception& e) {
             why = "cannot record " + Quoted(m_path) + ": " + FailureText(e);
         }
@@ -434,9 +438,9 @@ bool RecordQueue::CallerWaiting() const {
     return m_callerWaiting;
 }
 
-RecordQueue::SpoolState RecordQueue::Spooled() const {
+unsigned long long RecordQueue::Spooled() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return SpoolState{m_spooled, m_memoryUsed, m_fileUsed};
+    return m_fileUsed;
 }
 
 std::string RecordQueue::Error() const {

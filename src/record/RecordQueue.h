@@ -18,20 +18,19 @@
 namespace fantaro {
 
 // A Recorder behind two threads, for callers that must not wait for the encoder. Push copies
-// the picture and returns. A preparing thread scales it to the recording's size; while the
-// encoder is more than a few frames behind, it compresses the frame losslessly (zstd) into a
-// spool in memory and, past the memory bound, into an unnamed temporary file. The encoding
-// thread runs at the lowest priority, so that it takes only what the caller leaves of the
-// processors, and catches up behind it; FinishInBackground lets it finish the file while the
-// caller goes on. No frame is ever dropped: only when the whole spool is full does Push wait,
-// and say so. With no buffers at all, Push encodes on the caller's thread (the renderer: one
-// thread, its first error known at once).
-// Bounds of a RecordQueue's spool: compressed frames in memory, then in the temporary file.
+// the picture into a buffer and returns: a reused one, or while all of them wait a new one, up
+// to a memory bound, and past it into an unnamed temporary file (a dearer copy, into the page
+// cache). Behind it, a preparing thread scales the frames to the recording's
+// size and an encoding thread encodes them, both at the lowest priority: they take only what
+// the caller leaves of the processors and catch up behind it, and FinishInBackground lets them
+// finish the file while the caller goes on. No frame is ever dropped: only when the file is
+// at its bound does Push wait, and say so. With no buffers at all, Push encodes on the
+// caller's thread (the renderer: one thread, its first error known at once).
+// Bounds of a RecordQueue's spool: pictures in memory, then in the file.
 struct SpoolLimits {
     size_t memoryBytes = 0;            // 0: the default, the smaller of 1 GiB and an eighth of memory
     unsigned long long fileBytes = 0;  // 0: the default, the smaller of 16 GiB and half the free space
-    size_t rawBytes = 0;               // 0: 256 MiB of pictures not yet scaled (at least one)
-    bool lowPriority = true;           // the encoding thread yields to every other
+    bool lowPriority = true;           // the threads yield to every other
 };
 
 class RecordQueue {
@@ -45,7 +44,7 @@ public:
 
     // Opens the recorder at once (on the caller's thread), so a bad name or folder is known
     // before any frame. Null with error set on failure. buffers 0: no threads; otherwise how
-    // many frames wait for the encoder uncompressed before the spool takes them.
+    // many buffers are kept for reuse (more are made within the memory bound).
     // beforeEncode, for tests, runs on the encoding thread before each frame is encoded.
     [[nodiscard]] static std::unique_ptr<RecordQueue> Open(const std::string& path,
                                                            const RecordOptions& options,
@@ -79,28 +78,23 @@ public:
     [[nodiscard]] int Frames() const { return m_frames; }
     [[nodiscard]] long long Ticks() const { return m_ticks; }
     [[nodiscard]] const std::string& Path() const { return m_path; }
-    // Whether a caller is blocked in Push, waiting for the spool.
+    // Whether a caller is blocked in Push, waiting for room.
     [[nodiscard]] bool CallerWaiting() const;
-    // Frames in the spool (compressed) right now, and bytes of them in memory and in the file.
-    struct SpoolState {
-        int frames = 0;
-        size_t memoryBytes = 0;
-        unsigned long long fileBytes = 0;
-    };
-    [[nodiscard]] SpoolState Spooled() const;
+    // Bytes of pictures in the spool file right now.
+    [[nodiscard]] unsigned long long Spooled() const;
 
 private:
+    // A picture waiting to be prepared: in memory, or in the spool file at offset.
     struct Raw {
         cv::Mat picture;
+        long long offset = -1;
+        cv::Size size;
+        int type = 0;
         int ticks = 0;
     };
-    // A frame ready for the encoder: prepared, or compressed in memory or in the file.
+    // A frame ready for the encoder.
     struct Ready {
         cv::Mat frame;
-        std::vector<char> packed;
-        long long offset = -1;  // in the spool file
-        size_t bytes = 0;       // compressed bytes, in memory or in the file
-        int rows = 0, cols = 0, type = 0;
         cv::Size input;
         int inputType = 0;
         int ticks = 0;
@@ -112,8 +106,10 @@ private:
     void Stop();
     void Fail(const std::string& why);
     void FailWith(const std::exception& e);
-    [[nodiscard]] bool Spool(Ready& ready, std::unique_lock<std::mutex>& lock);
-    [[nodiscard]] bool Unspool(Ready& ready);
+    // Writes the picture to the spool file; false with the lock held when it cannot (no file).
+    [[nodiscard]] bool SpoolToFile(const cv::Mat& picture, int ticks, std::unique_lock<std::mutex>& lock,
+                                   PushResult& result);
+    [[nodiscard]] bool ReadBack(Raw& raw);
 
     std::string m_path;
     RecordFormat m_format = RecordFormat::Gif;
@@ -121,25 +117,24 @@ private:
     std::unique_ptr<Recorder> m_recorder;
     SpoolLimits m_limits;
     mutable std::mutex m_mutex;
-    std::condition_variable m_rawReady;  // a raw frame was pushed, or the end
+    std::condition_variable m_rawReady;  // a picture was pushed, or the end
     std::condition_variable m_ready;     // a frame is ready for the encoder, or the end
-    std::condition_variable m_space;     // a raw buffer or spool space came back
+    std::condition_variable m_space;     // a buffer, file room or a place for a prepared frame came back
     std::condition_variable m_done;
     std::deque<Raw> m_raw;
     std::vector<cv::Mat> m_free;
-    size_t m_rawBytes = 0;      // raw pictures pushed and not yet prepared
+    int m_allocated = 0;        // buffers in use or free
+    size_t m_memoryUsed = 0;    // and their bytes
     std::deque<Ready> m_queue;  // for the encoder, in order
-    int m_live = 0;             // uncompressed frames in m_queue
-    int m_spooled = 0;
-    size_t m_memoryUsed = 0;
     unsigned long long m_fileUsed = 0;
     long long m_fileEnd = 0;
-    int m_file = -1;  // the spool's temporary, opened when first needed
+    int m_file = -1;  // the spool file, opened when first needed
+    bool m_noFile = false;
     int m_buffers = kDefaultBuffers;
-    bool m_ending = false;     // no more pushes; the threads finish the file
-    bool m_prepared = false;   // the preparing thread is done
+    bool m_ending = false;    // no more pushes; the threads finish the file
+    bool m_prepared = false;  // the preparing thread is done
     bool m_cancel = false;
-    bool m_finished = false;   // the file is finished (or failed)
+    bool m_finished = false;  // the file is finished (or failed)
     int m_aloneTicks = 1;
     bool m_callerWaiting = false;
     std::function<void()> m_beforeEncode;

@@ -238,20 +238,20 @@ TEST(Recorder, FullDiskLeavesNoFile) {
 }
 
 // The encoder is held until every frame is pushed (or the caller is blocked on a full spool):
-// the caller never waits while the spool has room, the frames go to memory or to the file as
-// the bounds say, and the file has every frame, in order, exactly.
+// the caller never waits while there is room, pictures beyond the memory go to the spool file,
+// and the file has every frame, in order, exactly.
 TEST(RecordQueue, SpoolsBehindAHeldEncoderAndKeepsEveryFrame) {
-    const size_t frame = 540 * 960 * 3;
     struct Case {
         const char* name;
+        int buffers;
         SpoolLimits limits;
-        bool file;    // some frames went to the file
-        bool waits;   // the caller had to wait
+        bool file;   // some pictures went to the spool file
+        bool waits;  // the caller had to wait
     };
     const Case cases[] = {
-        {"memory", {64 << 20, 0, 0, false}, false, false},
-        {"file", {1, 64 << 20, 0, false}, true, false},
-        {"full", {1, 1, frame, false}, false, true},
+        {"memory", 1, {64 << 20, 0, false}, false, false},
+        {"file", 1, {1, 0, false}, true, false},
+        {"full", 1, {1, 1, false}, true, true},  // room for one picture in the file
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -261,24 +261,22 @@ TEST(RecordQueue, SpoolsBehindAHeldEncoderAndKeepsEveryFrame) {
         auto hold = [&] {
             while (!pushed && !self.load()->CallerWaiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
-        auto queue = RecordQueue::Open(dir.File("q.apng"), {}, error, 1, hold, c.limits);
+        auto queue = RecordQueue::Open(dir.File("q.apng"), {}, error, c.buffers, hold, c.limits);
         ASSERT_TRUE(queue) << error;
         self = queue.get();
         bool waited = false;
+        bool toFile = false;
         std::vector<cv::Mat> frames;
         for (int i = 0; i < 8; ++i) {
             frames.push_back(Scene(540, 960, i));
             const RecordQueue::PushResult r = queue->Push(frames.back(), 2);
             ASSERT_TRUE(r.ok) << c.name;
             waited = waited || r.waited;
-        }
-        EXPECT_EQ(waited, c.waits) << c.name;
-        if (!c.waits) {
-            // All but the one or two uncompressed frames end up in the spool.
-            while (queue->Spooled().frames < 6) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EXPECT_EQ(queue->Spooled().fileBytes > 0, c.file) << c.name;
+            toFile = toFile || queue->Spooled() > 0;
         }
         pushed = true;
+        EXPECT_EQ(waited, c.waits) << c.name;
+        EXPECT_EQ(toFile, c.file) << c.name;
         EXPECT_EQ(queue->Frames(), 8);
         EXPECT_EQ(queue->Ticks(), 14);
         ASSERT_EQ(queue->Finish(5), "") << c.name;
