@@ -91,7 +91,6 @@ for picture in "$@"; do
         printf "recording %s: %d frames, %.2f s recorded over %.2f s of drift (%.3f), stop took %.1f ms, written %.1f s after stop\n",
           ext, frames, secs, drift, secs / drift, took / 1e6, (w - s) / 1e9
       }' "$log"
-    grep "fantaro-timing stopped" "$log" >&2
     ls -l "$recfile" | awk '{ print "  " $5 " bytes" }'
   fi
 done
