@@ -268,7 +268,7 @@ TEST(RecordQueue, SpoolsBehindAHeldEncoderAndKeepsEveryFrame) {
         bool toFile = false;
         std::vector<cv::Mat> frames;
         for (int i = 0; i < 8; ++i) {
-            frames.push_back(Scene(540, 960, i));
+            frames.push_back(Scene(180, 320, i));
             const RecordQueue::PushResult r = queue->Push(frames.back(), 2);
             ASSERT_TRUE(r.ok) << c.name;
             waited = waited || r.waited;
