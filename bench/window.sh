@@ -3,9 +3,11 @@
 # The drift as the real window shows it, under Xvfb: every paint of the canvas and every pass
 # that finished, logged by the program itself (FANTARO_TIMING_FRAMES), for a while after the
 # picture is up.
-#   bench/window.sh [-b BUILD_DIR] [-i INTERVAL_MS] [-s SECONDS] [-f] [-o SCREENSHOT.png] PICTURE ...
+#   bench/window.sh [-b BUILD_DIR] [-i INTERVAL_MS] [-s SECONDS] [-f] [-o SCREENSHOT.png] [-r EXT] PICTURE ...
 # -i sets the speed (20 is the fastest; none: the start value), -f fills the 1920x1080 screen
-# with the window, -o takes one screenshot midway. Prints one line per picture: painted frames
+# with the window, -o takes one screenshot midway, -r records the whole logged time as EXT (gif,
+# webp, apng, mp4; the default size cap) and adds a line: the recording's length against the
+# drift's time, how long stop took, and how long the file took to finish after it. Prints one line per picture: painted frames
 # per second, the longest gap between painted frames and how many exceed 40 ms, and passes per
 # second (a frame repaints the last finished picture; only a pass makes a new one).
 set -euo pipefail
@@ -15,14 +17,16 @@ interval=
 seconds=8
 fill=0
 shot=
-while getopts "b:i:s:fo:" opt; do
+record=
+while getopts "b:i:s:fo:r:" opt; do
   case $opt in
     b) build=$OPTARG ;;
     i) interval=$OPTARG ;;
     s) seconds=$OPTARG ;;
     f) fill=1 ;;
     o) shot=$OPTARG ;;
-    *) echo "usage: bench/window.sh [-b BUILD_DIR] [-i INTERVAL_MS] [-s SECONDS] [-f] [-o PNG] PICTURE ..." >&2; exit 2 ;;
+    r) record=$OPTARG ;;
+    *) echo "usage: bench/window.sh [-b BUILD_DIR] [-i INTERVAL_MS] [-s SECONDS] [-f] [-o PNG] [-r EXT] PICTURE ..." >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -34,7 +38,15 @@ exe="$build/fantaro"
 for picture in "$@"; do
   [ -r "$picture" ] || { echo "window.sh: cannot read $picture" >&2; exit 2; }
   log="$scratch/run.log"
-  FANTARO_TIMING=1 FANTARO_TIMING_FRAMES=1 FANTARO_TIMING_INTERVAL="$interval" "$exe" "$picture" 2> "$log" & pid=$!
+  recfile=
+  if [ -n "$record" ]; then
+    recfile="$scratch/rec.$record"
+    rm -f "$recfile"
+  fi
+  # The recording stops a little after the logged time ends, so it spans all of it.
+  FANTARO_TIMING=1 FANTARO_TIMING_FRAMES=1 FANTARO_TIMING_INTERVAL="$interval" \
+    FANTARO_TIMING_RECORD="$recfile" FANTARO_TIMING_RECORD_STOP="$(awk -v s="$seconds" 'BEGIN { print s + 1.5 }')" \
+    "$exe" "$picture" 2> "$log" & pid=$!
   for _ in $(seq 1200); do grep -q "fantaro-timing picture" "$log" && break; sleep 0.025; done
   win=$(xdotool search --sync --pid "$pid" --name "Pelidor" | head -n1)
   [ "$fill" = 1 ] && xdotool windowmove "$win" 0 0 windowsize --sync "$win" 1920 1080
@@ -50,6 +62,9 @@ for picture in "$@"; do
   fi
   end=$(date +%s%N)
   size=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ { print $2 }')
+  if [ -n "$recfile" ]; then
+    for _ in $(seq 36000); do grep -q "fantaro-timing written" "$log" && break; sleep 0.1; done
+  fi
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   awk -v s="$start" -v e="$end" -v name="$(basename "$picture")" -v iv="${interval:-start}" -v size="$size" '
@@ -64,4 +79,18 @@ for picture in "$@"; do
       printf "%s interval %s window %s: %.1f painted frames/s, max gap %.0f ms, %d gaps over 40 ms, %.1f passes/s (%d frames, %d passes in %.1f s)\n",
         name, iv, size, (n - 1) / span, max, over, (c - c0) / span, n, c - c0, span
     }' "$log"
+  if [ -n "$recfile" ]; then
+    # "stopped NOW TOOK_NS 録画中 N フレーム S 秒 ...": the status bar's own figures at stop.
+    awk -v ext="$record" '
+      $1 == "fantaro-timing" && $2 == "recording" { r = $3 }
+      $1 == "fantaro-timing" && $2 == "stopped" { s = $3; took = $4; frames = $6; secs = $8 }
+      $1 == "fantaro-timing" && $2 == "written" { w = $3 }
+      END {
+        if (!w) { printf "recording %s: not written\n", ext; exit 1 }
+        drift = (s - r) / 1e9
+        printf "recording %s: %d frames, %.2f s recorded over %.2f s of drift (%.3f), stop took %.1f ms, written %.1f s after stop\n",
+          ext, frames, secs, drift, secs / drift, took / 1e6, (w - s) / 1e9
+      }' "$log"
+    ls -l "$recfile" | awk '{ print "  " $5 " bytes" }'
+  fi
 done

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
+#include <QLabel>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/FantaroApp.h"
 #include "app/QuitSignals.h"
 #include "canvas/FantaroView.h"
+#include "frame/Commands.h"
+#include "frame/DriftControls.h"
 #include "frame/MainFrame.h"
 #include "platform/qt/ViewHost.h"
 #include "platform/CommandLine.h"
@@ -35,13 +40,17 @@ bool DisplayAvailable() {
 // for bench/startup.sh to measure from launch.
 // FANTARO_TIMING_FRAMES=1 adds a line as every later paint starts, with the canvas's
 // change count (each pass moves it), for bench/window.sh; FANTARO_TIMING_INTERVAL=MS sets the
-// speed once the picture shows.
+// speed once the picture shows. FANTARO_TIMING_RECORD=FILE starts recording to FILE then, and
+// FANTARO_TIMING_RECORD_STOP=SECONDS stops it that much later: a line with the time stop took
+// and the status bar's recording text, and one when the file is written.
 class TimingProbe : public QObject {
 public:
     explicit TimingProbe(const fantaro::CFantaroApp& app) : m_app(app) {
         connect(qApp, &QGuiApplication::lastWindowClosed, this, [] { Say("closed"); });
         m_frames = Set("FANTARO_TIMING_FRAMES");
         if (const char* interval = std::getenv("FANTARO_TIMING_INTERVAL")) m_interval = std::atoi(interval);
+        if (const char* record = std::getenv("FANTARO_TIMING_RECORD")) m_record = record;
+        if (const char* stop = std::getenv("FANTARO_TIMING_RECORD_STOP")) m_stopSeconds = std::atof(stop);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint) return false;
@@ -58,11 +67,41 @@ public:
             Say("picture");
             m_pictureShown = true;
             if (m_interval > 0) canvas.SetParam(&fantaro::CanvasParams::interval, m_interval);
+            if (!m_record.empty()) StartRecording();
         }
         return false;
     }
 
 private:
+    void StartRecording() {
+        fantaro::CMainFrame* frame = m_app.MainFrame();
+        const std::string path = m_record;
+        frame->Drift().askRecordPath = [path](const std::string&) {
+            return std::optional<fantaro::CDriftControls::RecordChoice>(fantaro::CDriftControls::RecordChoice{path, false});
+        };
+        QTimer::singleShot(0, this, [this] {
+            m_app.MainFrame()->OnCommand(fantaro::ID_ANIM_RECORD);
+            Say("recording");
+            if (m_stopSeconds > 0) {
+                QTimer::singleShot(static_cast<int>(m_stopSeconds * 1000), this, [this] { StopRecording(); });
+            }
+        });
+    }
+    void StopRecording() {
+        fantaro::CMainFrame* frame = m_app.MainFrame();
+        const std::string pane = frame->DriftPane()->text().toStdString();
+        const long long before = Now();
+        frame->OnCommand(fantaro::ID_ANIM_RECORD);
+        std::fprintf(stderr, "fantaro-timing stopped %lld %lld %s\n", Now(), Now() - before, pane.c_str());
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this, poll] {
+            if (m_app.MainFrame()->Drift().Finishing() > 0) return;
+            Say("written");
+            poll->deleteLater();
+            poll->stop();
+        });
+        poll->start(20);
+    }
     static long long Now() {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
@@ -76,6 +115,8 @@ private:
     bool m_pictureShown = false;
     bool m_frames = false;
     int m_interval = 0;
+    std::string m_record;
+    double m_stopSeconds = 0;
 };
 
 constexpr const char* kUsage =

@@ -49,6 +49,7 @@ inline constexpr const char* kReasonEncode = "エンコーダーがエラーを�
 inline constexpr const char* kReasonEncodeSystem = "エンコーダーが書き込めませんでした（%1）";
 inline constexpr const char* kReasonMemory = "メモリが足りません";
 inline constexpr const char* kReasonResized = "録画の途中で画像の大きさが変わりました";
+inline constexpr const char* kReasonTooSmall = "MP4 の動画は縦横とも 2 画素以上必要です";
 inline constexpr const char* kReasonUnknown = "原因は分かりません";
 inline constexpr const char* kSystemErrorNumber = "システムのエラーです（番号 %1）";
 

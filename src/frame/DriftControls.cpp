@@ -14,7 +14,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -77,6 +80,27 @@ std::optional<CDriftControls::RecordChoice> AskRecordPath(QWidget* parent, const
     return CDriftControls::RecordChoice{Encoded(dialog.selectedFiles().constFirst()), fullSize->isChecked()};
 }
 
+// Waits for the recordings being written; false when the user cancelled.
+bool WaitDialog(QWidget* parent, const std::function<bool()>& done, const std::function<int()>& progress) {
+    QProgressDialog dialog(QString::fromUtf8(kRecordFinishingQuit), QString::fromUtf8(kRecordFinishingCancel), 0, 100,
+                           parent);
+    dialog.setWindowTitle(QString::fromUtf8(kRecordTitle));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(0);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+        dialog.setValue(progress());
+        if (done()) dialog.accept();
+    });
+    poll.start(50);
+    dialog.setValue(progress());
+    if (done()) return true;
+    dialog.exec();
+    return done() && !dialog.wasCanceled();
+}
+
 }  // namespace
 
 CDriftControls::CDriftControls(QWidget& window, CFantaroDoc& document, CFantaroView& canvas,
@@ -91,6 +115,15 @@ CDriftControls::CDriftControls(QWidget& window, CFantaroDoc& document, CFantaroV
                                      QMessageBox::No) == QMessageBox::Yes;
     };
     reportProblem = [parent](const QString& text) { QMessageBox::warning(parent, QStringLiteral("Fantaro"), text); };
+    waitDialog = [parent](const std::function<bool()>& done, const std::function<int()>& progress) {
+        return WaitDialog(parent, done, progress);
+    };
+    m_finishingTimer = new QTimer(this);
+    m_finishingTimer->setInterval(100);
+    connect(m_finishingTimer, &QTimer::timeout, this, [this] {
+        CollectFinished();
+        UpdateStatus();
+    });
     m_canvas.onTicked = [this] { OnTicked(); };
     m_canvas.onPassShown = [this] { OnTicked(false); };
     m_canvas.onReplaced = [this](long) {
@@ -107,6 +140,8 @@ CDriftControls::~CDriftControls() {
     m_canvas.onPassShown = nullptr;
     m_canvas.onReplaced = nullptr;
     FinishRecording(Tell::Never);
+    // Without the window's question (quitting asks it): the files are finished, not dropped.
+    for (const std::unique_ptr<RecordSession>& session : m_finishing) (void)session->Wait();
 }
 
 bool CDriftControls::OnCommand(unsigned id) {
@@ -146,6 +181,7 @@ void CDriftControls::UpdateStatus() {
         parts << QString::fromUtf8(kRecordingStatus).arg(m_recording->Frames()).arg(seconds, 0, 'f', 1);
         if (m_limitingTicks > 0) parts << QString::fromUtf8(kRecordingLimits);
     }
+    if (!m_finishing.empty()) parts << QString::fromUtf8(kRecordFinishingStatus).arg(FinishingPercent());
     const QString text = parts.join(QStringLiteral("  "));
     if (m_pane.text() != text) m_pane.setText(text);
     // Nothing shows, not even an empty pane, for a user who never touches these commands.
@@ -278,27 +314,67 @@ void CDriftControls::OnTicked(bool tick) {
 
 void CDriftControls::FinishRecording(Tell tell) {
     if (!m_recording) return;
-    std::unique_ptr<RecordSession> session = std::move(m_recording);
-    const std::string path = session->Path();
-    const std::string error = session->Finish(m_canvas.Params().interval);
-    const Failure failure = session->Failed();
-    const long long ticks = session->Ticks();
-    const int frames = session->Frames();
-    session.reset();
+    // The encoder may be far behind the drift: it catches up on its own, and stop returns now.
+    m_recording->FinishInBackground(m_canvas.Params().interval);
+    m_finishing.push_back(std::move(m_recording));
     m_limitingTicks = 0;
     if (tell == Tell::Never) return;
+    m_finishingTimer->start();
     UpdateCommands();
     UpdateStatus();
-    if (error.empty()) {
-        Say(QString::fromUtf8(kRecorded).arg(QFileInfo(Shown(path)).fileName(), Length(ticks)).arg(frames));
-        return;
+}
+
+void CDriftControls::CollectFinished(bool tellNow) {
+    for (auto it = m_finishing.begin(); it != m_finishing.end();) {
+        if (!(*it)->Done()) {
+            ++it;
+            continue;
+        }
+        RecordSession& session = **it;
+        const std::string error = session.Wait();  // done already: only ends its threads
+        const std::string path = session.Path();
+        const Failure failure = session.Failed();
+        const long long ticks = session.Ticks();
+        const int frames = session.Frames();
+        it = m_finishing.erase(it);
+        if (error.empty()) {
+            Say(QString::fromUtf8(kRecorded).arg(QFileInfo(Shown(path)).fileName(), Length(ticks)).arg(frames));
+            continue;
+        }
+        const QString text = QString::fromUtf8(kRecordFailed).arg(Shown(path), FailureWords(failure));
+        if (tellNow) {
+            reportProblem(text);
+        } else {
+            ReportLater(text);
+        }
     }
-    const QString text = QString::fromUtf8(kRecordFailed).arg(Shown(path), FailureWords(failure));
-    if (tell == Tell::Later) {
-        ReportLater(text);
-    } else {
-        reportProblem(text);
+    if (m_finishing.empty()) m_finishingTimer->stop();
+}
+
+int CDriftControls::FinishingPercent() const {
+    double sum = 0;
+    for (const std::unique_ptr<RecordSession>& session : m_finishing) sum += session->Progress();
+    return m_finishing.empty() ? 100 : static_cast<int>(sum * 100 / static_cast<double>(m_finishing.size()));
+}
+
+void CDriftControls::WaitForFinishing() {
+    FinishRecording(Tell::Never);
+    CollectFinished();
+    if (m_finishing.empty()) return;
+    // The drift would take the processors from the encoder, which yields to it.
+    if (!m_canvas.IsPaused()) m_canvas.Pause();
+    UpdateCommands();
+    UpdateStatus();
+    const auto done = [this] {
+        return std::all_of(m_finishing.begin(), m_finishing.end(), [](const auto& s) { return s->Done(); });
+    };
+    const bool written = waitDialog ? waitDialog(done, [this] { return FinishingPercent(); }) : true;
+    if (!written) {
+        for (const std::unique_ptr<RecordSession>& session : m_finishing) session->Cancel();
+        m_finishing.clear();
     }
+    CollectFinished(true);
+    UpdateStatus();
 }
 
 void CDriftControls::ReportLater(const QString& text) {

@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
+class QTimer;
 class QWidget;
 
 namespace fantaro {
@@ -33,6 +35,10 @@ inline constexpr const char* kRecordFilters =
 inline constexpr const char* kRecordFullSize = "元の大きさのまま録画する(&F)";
 inline constexpr const char* kRecordStartFailed = "%1 に録画できませんでした。\n%2";
 inline constexpr const char* kRecordFailed = "%1 に録画できなくなったため、録画を停止しました。\n%2";
+inline constexpr const char* kRecordFinishingStatus = "録画を書き出しています… %1%";
+inline constexpr const char* kRecordFinishingQuit =
+    "録画を書き出しています。書き出しが終わると終了します。\n中止すると、書き出し中の録画は保存されません。";
+inline constexpr const char* kRecordFinishingCancel = "中止して終了";
 
 // The animation menu's commands on the canvas: export, copy, pause, step, revert and
 // recording, with their enabled and checked states and the status-bar pane that shows the
@@ -53,8 +59,18 @@ public:
     // or from the event loop once the current event is done (when called from inside the
     // canvas), or not at all (the window is going).
     enum class Tell { Now, Later, Never };
+    // The file is finished behind the drift: this returns at once, the status bar shows the
+    // progress, and a failure is told when it comes.
     void FinishRecording(Tell tell = Tell::Now);
     [[nodiscard]] const RecordSession* Recording() const { return m_recording.get(); }
+    // Recordings still being written after they were stopped.
+    [[nodiscard]] size_t Finishing() const { return m_finishing.size(); }
+    // Before the window goes: waits for the recordings being written, with a progress dialog
+    // whose cancel drops them (nothing is left of them). The drift pauses meanwhile.
+    void WaitForFinishing();
+    // The dialog: true when the recordings were written, false when the user cancelled.
+    // Starts as the real dialog, polling done() and progress().
+    std::function<bool(const std::function<bool()>& done, const std::function<int()>& progress)> waitDialog;
     // Space presses a focused button instead of pausing: install on each such button.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -85,6 +101,9 @@ private:
     // After a tick, or (tick false) after a pass from the worker showed between ticks.
     void OnTicked(bool tick = true);
     void UpdateStatus();
+    // Drops the recordings that are written, telling any failure now or from the event loop.
+    void CollectFinished(bool tellNow = false);
+    [[nodiscard]] int FinishingPercent() const;
     // reportProblem, from the event loop once the current event is done.
     void ReportLater(const QString& text);
     void Say(const QString& text);
@@ -95,6 +114,8 @@ private:
     std::map<unsigned, QAction*> m_actions;
     QLabel& m_pane;
     std::unique_ptr<RecordSession> m_recording;
+    std::vector<std::unique_ptr<RecordSession>> m_finishing;
+    QTimer* m_finishingTimer = nullptr;
     int m_limitingTicks = 0;  // the encoder held a tick back this recently: the pane says so
 };
 

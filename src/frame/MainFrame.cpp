@@ -336,8 +336,8 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // Quitting finishes the recording properly.
-    m_drift->FinishRecording();
+    // Quitting finishes the recordings properly, or drops them if the user says so.
+    m_drift->WaitForFinishing();
     QMainWindow::closeEvent(event);
 }
 

@@ -81,6 +81,7 @@ QString FailureWords(const Failure& failure) {
                                     : QString::fromUtf8(kReasonEncodeSystem).arg(system);
         case Failure::Kind::Memory: return QString::fromUtf8(kReasonMemory);
         case Failure::Kind::Resized: return QString::fromUtf8(kReasonResized);
+        case Failure::Kind::TooSmall: return QString::fromUtf8(kReasonTooSmall);
         case Failure::Kind::Other: break;
     }
     return system.isEmpty() ? QString::fromUtf8(kReasonUnknown) : system;

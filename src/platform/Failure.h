@@ -18,6 +18,7 @@ struct Failure {
         Encode,       // the encoder failed; detail in its own words
         Memory,       // out of memory
         Resized,      // the picture changed size during a recording
+        TooSmall,     // the format cannot hold a picture this small (MP4 under 2 pixels a side)
         Other,        // detail says
     };
     Kind kind = Kind::None;

@@ -70,4 +70,6 @@ RecordSession::TickResult RecordSession::Frame(const cv::Mat& picture, unsigned 
 
 std::string RecordSession::Finish(int intervalMs) { return m_queue->Finish(IntervalTicks(intervalMs)); }
 
+void RecordSession::FinishInBackground(int intervalMs) { m_queue->FinishInBackground(IntervalTicks(intervalMs)); }
+
 }  // namespace fantaro

@@ -48,6 +48,13 @@ public:
     [[nodiscard]] TickResult Frame(const cv::Mat& picture, unsigned long long changes);
     // Finishes the file; a lone frame lasts the ticks of the pass interval. Empty on success.
     [[nodiscard]] std::string Finish(int intervalMs);
+    // The same without waiting for the encoder: the file is finished behind the caller, who
+    // polls Done and Progress, and may Cancel (nothing is left). No Tick or Frame after it.
+    void FinishInBackground(int intervalMs);
+    [[nodiscard]] std::string Wait() { return m_queue->Wait(); }
+    void Cancel() { m_queue->Cancel(); }
+    [[nodiscard]] bool Done() const { return m_queue->Done(); }
+    [[nodiscard]] double Progress() const { return m_queue->Progress(); }
 
     [[nodiscard]] std::string Error() const { return m_queue->Error(); }
     [[nodiscard]] Failure Failed() const { return m_queue->Failed(); }

@@ -132,20 +132,31 @@ std::string Recorder::FailEncoder(const std::string& reason) {
     return Fail(Failure::Kind::Encode, reason, ErrnoOfText(reason));
 }
 
-void Recorder::Prepare(const cv::Mat& picture, cv::Mat& out) const {
+namespace {
+
+bool Acceptable(int type) {
+    return CV_MAT_DEPTH(type) == CV_8U && (CV_MAT_CN(type) == 1 || CV_MAT_CN(type) == 3 || CV_MAT_CN(type) == 4);
+}
+
+}  // namespace
+
+bool Recorder::Prepare(const cv::Mat& picture, RecordFormat format, const RecordOptions& options, cv::Mat& out) {
+    if (picture.empty() || !Acceptable(picture.type())) return false;
+    const cv::Size input = picture.size();
+    const cv::Size size = TargetSize(input, format, options);
     // Sizes come first: area averaging on the original channels, then the layout the format takes.
     cv::Mat sized;
     // The capped size before any format's crop (GIF has none).
-    const cv::Size scaled = TargetSize(m_input, RecordFormat::Gif, m_options);
-    if (scaled != m_input) {
+    const cv::Size scaled = TargetSize(input, RecordFormat::Gif, options);
+    if (scaled != input) {
         cv::resize(picture, sized, scaled, 0, 0, cv::INTER_AREA);
     } else {
         sized = picture;
     }
-    if (sized.size() != m_size) sized = sized(cv::Rect(0, 0, m_size.width, m_size.height));
+    if (sized.size() != size) sized = sized(cv::Rect(0, 0, size.width, size.height));
 
     const int channels = sized.channels();
-    switch (m_format) {
+    switch (format) {
         case RecordFormat::Apng:
             sized.copyTo(out);  // grey, colour and alpha all kept, losslessly
             break;
@@ -160,19 +171,38 @@ void Recorder::Prepare(const cv::Mat& picture, cv::Mat& out) const {
             else sized.copyTo(out);
             break;
     }
+    return true;
 }
 
 std::string Recorder::AddFrame(const cv::Mat& picture, int ticksSincePrevious) {
+    return Add(&picture, nullptr, picture.size(), picture.type(), ticksSincePrevious);
+}
+
+std::string Recorder::AddPrepared(const cv::Mat& prepared, cv::Size input, int inputType, int ticksSincePrevious) {
+    return Add(nullptr, &prepared, input, inputType, ticksSincePrevious);
+}
+
+// picture to be prepared here, or prepared already (the other null).
+std::string Recorder::Add(const cv::Mat* picture, const cv::Mat* prepared, cv::Size input, int inputType,
+                          int ticksSincePrevious) {
     if (!m_error.empty()) return m_error;
     if (m_finished) return Fail(Failure::Kind::Other, "the recording is already finished");
-    if (picture.empty() || picture.depth() != CV_8U ||
-        (picture.channels() != 1 && picture.channels() != 3 && picture.channels() != 4)) {
+    if (input.empty() || !Acceptable(inputType)) {
         return Fail(Failure::Kind::Other, "the picture is not 8-bit grey, colour or colour with alpha");
     }
+    auto make = [&](cv::Mat& out) {
+        if (prepared != nullptr) {
+            out = *prepared;  // the caller's, held only until the next frame replaces it
+        } else {
+            (void)Prepare(*picture, m_format, m_options, out);
+        }
+    };
     try {
         if (m_frames == 0) {
-            if (const std::string why = SizeProblem(m_path, picture.size(), m_options); !why.empty()) return Fail(why);
-            m_input = picture.size();
+            if (const std::string why = SizeProblem(m_path, input, m_options); !why.empty()) {
+                return Fail(Failure::Kind::TooSmall, why);
+            }
+            m_input = input;
             m_size = TargetSize(m_input, m_format, m_options);
             const cv::Size capped = TargetSize(m_input, RecordFormat::Gif, m_options);  // uncropped
             if (capped != m_size) {
@@ -183,11 +213,11 @@ std::string Recorder::AddFrame(const cv::Mat& picture, int ticksSincePrevious) {
                               : " was") +
                          " cropped";
             }
-            Prepare(picture, m_pending);
+            make(m_pending);
             const std::string why = m_sink->Start(m_file->WriterPath(), m_size, m_pending.channels());
             if (!why.empty()) return FailEncoder(why);
         } else {
-            if (picture.size() != m_input) return Fail(Failure::Kind::Resized, "the picture changed size during the recording");
+            if (input != m_input) return Fail(Failure::Kind::Resized, "the picture changed size during the recording");
             const int ticks = std::max(1, ticksSincePrevious);
             if (const std::string why = m_sink->Write(m_pending, m_pendingStart, ticks); !why.empty()) {
                 return FailEncoder(why);
@@ -195,7 +225,7 @@ std::string Recorder::AddFrame(const cv::Mat& picture, int ticksSincePrevious) {
             m_lastTicks = ticks;
             m_pendingStart += ticks;
             m_ticks += ticks;
-            Prepare(picture, m_scratch);
+            make(m_scratch);
             std::swap(m_pending, m_scratch);
         }
     } catch (const cv::Exception& e) {

@@ -43,6 +43,13 @@ public:
     // picture: 8-bit grey, BGR or BGRA, the same size every time. ticksSincePrevious is the
     // previous frame's duration (at least 1 is used; ignored for the first frame).
     [[nodiscard]] std::string AddFrame(const cv::Mat& picture, int ticksSincePrevious);
+    // AddFrame in two halves, so that scaling can run on another thread than encoding: Prepare
+    // makes the frame exactly as AddFrame would write it (false: the picture is not one AddFrame
+    // takes, out untouched), and AddPrepared takes it with the original picture's size and type.
+    [[nodiscard]] static bool Prepare(const cv::Mat& picture, RecordFormat format, const RecordOptions& options,
+                                      cv::Mat& out);
+    [[nodiscard]] std::string AddPrepared(const cv::Mat& prepared, cv::Size input, int inputType,
+                                          int ticksSincePrevious);
     // Writes the held frame, lasting as long as the one before it, or aloneTicks when it is
     // the only one; closes the file and renames it into place. Empty on success.
     [[nodiscard]] std::string Finish(int aloneTicks);
@@ -73,7 +80,7 @@ private:
     Recorder() = default;
     std::string Fail(Failure::Kind kind, const std::string& reason, int err = 0);
     std::string FailEncoder(const std::string& reason);
-    void Prepare(const cv::Mat& picture, cv::Mat& out) const;
+    std::string Add(const cv::Mat* picture, const cv::Mat* prepared, cv::Size input, int inputType, int ticks);
     void Discard();
 
     std::string m_path;

@@ -97,7 +97,7 @@ TEST_F(HistoryWindowTest, StepsBackAndForwardExactly) {
         TriggerMenuItem(ID_ANIM_BACK);
         ExpectShows(last - k);
         EXPECT_TRUE(Canvas().IsPaused());
-        EXPECT_TRUE(Frame().CommandAction(ID_ANIM_PAUSE)->isChecked());
+        EXPECT_EQ(Frame().CommandAction(ID_ANIM_PAUSE)->text().toStdString(), kResumeText);
     }
     EXPECT_FALSE(Enabled(ID_ANIM_BACK));
     EXPECT_EQ(Bar().ShownChange(), std::optional<long long>(0));

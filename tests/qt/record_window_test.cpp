@@ -45,6 +45,19 @@ protected:
             return std::optional<CDriftControls::RecordChoice>(CDriftControls::RecordChoice{path, fullSize});
         };
         Frame().Drift().reportProblem = [this](const QString& text) { m_told.push_back(text); };
+        Frame().Drift().waitDialog = [](const std::function<bool()>& done, const std::function<int()>&) {
+            while (!done()) QThread::msleep(2);
+            return true;
+        };
+    }
+    // Stop returns before the file is written: waits for it, as the user would.
+    void Written() {
+        const QDeadlineTimer deadline(60000);
+        while (Frame().Drift().Finishing() > 0 && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        ASSERT_EQ(Frame().Drift().Finishing(), 0u);
     }
     // Ticks on a machine whose passes finish within a tick.
     void Tick(int n = 1) {
@@ -94,12 +107,13 @@ TEST_F(RecordWindowTest, FramesAtChangesInLogicalTime) {
         const cv::Mat last = Canvas().Picture().clone();
         TriggerMenuItem(ID_ANIM_RECORD);
         EXPECT_EQ(Frame().Drift().Recording(), nullptr);
-        EXPECT_FALSE(Frame().DriftPane()->isVisibleTo(&Frame()));
         EXPECT_TRUE(m_told.empty());
         // The stop is told on the status bar.
         EXPECT_EQ(Frame().MessageLabel()->text().toStdString(),
                   std::string("drift.") + ext + " に録画しました（4.08 秒、4 フレーム）");
 
+        Written();
+        EXPECT_FALSE(Frame().DriftPane()->isVisibleTo(&Frame()));
         const test::Animation animation = test::Decode(path);
         ASSERT_TRUE(animation.error.empty()) << animation.error;
         EXPECT_EQ(animation.durationsMs, (std::vector<int>{60, 20, 2000, 2000}));
@@ -139,6 +153,7 @@ TEST_F(RecordWindowTest, TimedAsTheRendererTimesTheSameEvents) {
                                                      rendered, "--passes", std::to_string(passes)},
                                                     m_dir.Path());
         ASSERT_EQ(run.status, 0) << run.err;
+        Written();
         const test::Animation fromWindow = test::Decode(window);
         const test::Animation fromRenderer = test::Decode(rendered);
         ASSERT_TRUE(fromWindow.error.empty() && fromRenderer.error.empty()) << fromWindow.error << fromRenderer.error;
@@ -161,6 +176,7 @@ TEST_F(RecordWindowTest, FullSizeIsTheDialogsChoice) {
         Canvas().Settle();
         Tick(1);
         TriggerMenuItem(ID_ANIM_RECORD);
+        Written();
         const test::Animation animation = test::Decode(path);
         ASSERT_TRUE(animation.error.empty()) << animation.error;
         ASSERT_EQ(animation.frames.size(), 2u);
@@ -197,6 +213,7 @@ TEST_F(RecordWindowTest, NewOpenDropAndQuitFinishTheFile) {
         Freeze();
         EXPECT_EQ(Frame().Drift().Recording(), nullptr);
         EXPECT_EQ(Frame().CommandAction(ID_ANIM_RECORD)->text().toStdString(), "録画開始(&M)...");
+        Written();
         if (std::string(c.name) != "quit") {
             EXPECT_EQ(Frame().MessageLabel()->text().toStdString(),
                       std::string(c.name) + ".apng に録画しました（0.04 秒、2 フレーム）");
@@ -204,6 +221,43 @@ TEST_F(RecordWindowTest, NewOpenDropAndQuitFinishTheFile) {
         const test::Animation animation = test::Decode(path);
         ASSERT_TRUE(animation.error.empty()) << animation.error;
         EXPECT_EQ(animation.frames.size(), 2u);
+        EXPECT_TRUE(m_told.empty());
+        Stop();
+    }
+}
+
+// Stop returns while the encoder is still far behind (full-size GIF frames take it a while):
+// the status bar shows the progress, the file appears only when complete. Quitting meanwhile
+// waits for it, and a cancel there leaves nothing.
+TEST_F(RecordWindowTest, StopReturnsAtOnceAndTheFileFollows) {
+    for (const bool cancelAtQuit : {false, true}) {
+        SCOPED_TRACE(cancelAtQuit ? "cancelled at quit" : "written");
+        ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(900, 1200, 3))}));
+        const std::string path = m_dir.File("slow.gif");
+        AnswerWith(path, true);
+        TriggerMenuItem(ID_ANIM_RECORD);
+        Canvas().SetParam(&CanvasParams::interval, kTickMs);
+        Canvas().SetParam(&CanvasParams::noise, 1000);
+        Tick(3);
+        TriggerMenuItem(ID_ANIM_RECORD);
+        EXPECT_EQ(Frame().Drift().Recording(), nullptr);
+        EXPECT_EQ(Frame().CommandAction(ID_ANIM_RECORD)->text().toStdString(), "録画開始(&M)...");
+        EXPECT_EQ(Frame().Drift().Finishing(), 1u);
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_TRUE(Frame().DriftPane()->text().startsWith(QString::fromUtf8("録画を書き出しています… ")))
+            << Frame().DriftPane()->text().toStdString();
+        if (cancelAtQuit) {
+            Frame().Drift().waitDialog = [](const std::function<bool()>&, const std::function<int()>&) { return false; };
+            TriggerMenuItem(ID_APP_EXIT);
+            EXPECT_EQ(Listing(), (std::set<std::string>{"p.png"}));
+        } else {
+            Written();
+            const test::Animation animation = test::Decode(path);
+            ASSERT_TRUE(animation.error.empty()) << animation.error;
+            EXPECT_EQ(animation.frames.size(), 4u);
+            EXPECT_FALSE(Frame().DriftPane()->isVisibleTo(&Frame()));
+            fs::remove(path);
+        }
         EXPECT_TRUE(m_told.empty());
         Stop();
     }

@@ -241,36 +241,88 @@ TEST(Recorder, FullDiskLeavesNoFile) {
     }
 }
 
-TEST(RecordQueue, KeepsEveryFrameAndReportsWaiting) {
-    TempDir dir;
-    std::string error;
-    // The first frame's encoding is held until the caller has blocked on the one buffer, so
-    // the caller waits however fast the encoder is.
-    std::atomic<RecordQueue*> self{nullptr};
-    bool held = false;
-    auto holdFirst = [&] {
-        if (std::exchange(held, true)) return;
-        while (!self.load()->CallerWaiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// The encoder is held until every frame is pushed (or the caller is blocked on a full spool):
+// the caller never waits while there is room, pictures beyond the memory go to the spool file,
+// and the file has every frame, in order, exactly.
+TEST(RecordQueue, SpoolsBehindAHeldEncoderAndKeepsEveryFrame) {
+    struct Case {
+        const char* name;
+        int buffers;
+        SpoolLimits limits;
+        bool file;   // some pictures went to the spool file
+        bool waits;  // the caller had to wait
     };
-    auto queue = RecordQueue::Open(dir.File("q.apng"), {}, error, 1, holdFirst);
-    ASSERT_TRUE(queue) << error;
-    self = queue.get();
-    bool waited = false;
-    std::vector<cv::Mat> frames;
-    for (int i = 0; i < 8; ++i) {
-        frames.push_back(Scene(540, 960, i));
-        const RecordQueue::PushResult r = queue->Push(frames.back(), 2);
-        ASSERT_TRUE(r.ok);
-        waited = waited || r.waited;
+    const Case cases[] = {
+        {"memory", 1, {64 << 20, 0, false}, false, false},
+        {"file", 1, {1, 0, false}, true, false},
+        {"full", 1, {1, 1, false}, true, true},  // room for one picture in the file
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string error;
+        std::atomic<RecordQueue*> self{nullptr};
+        std::atomic<bool> pushed{false};
+        auto hold = [&] {
+            while (!pushed && !self.load()->CallerWaiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        auto queue = RecordQueue::Open(dir.File("q.apng"), {}, error, c.buffers, hold, c.limits);
+        ASSERT_TRUE(queue) << error;
+        self = queue.get();
+        bool waited = false;
+        bool toFile = false;
+        std::vector<cv::Mat> frames;
+        for (int i = 0; i < 8; ++i) {
+            frames.push_back(Scene(180, 320, i));
+            const RecordQueue::PushResult r = queue->Push(frames.back(), 2);
+            ASSERT_TRUE(r.ok) << c.name;
+            waited = waited || r.waited;
+            toFile = toFile || queue->Spooled() > 0;
+        }
+        pushed = true;
+        EXPECT_EQ(waited, c.waits) << c.name;
+        EXPECT_EQ(toFile, c.file) << c.name;
+        EXPECT_EQ(queue->Frames(), 8);
+        EXPECT_EQ(queue->Ticks(), 14);
+        ASSERT_EQ(queue->Finish(5), "") << c.name;
+        const Animation anim = Decode(dir.File("q.apng"));
+        ASSERT_EQ(anim.frames.size(), frames.size()) << c.name;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(cv::norm(anim.frames[i], AsBgra(frames[i]), cv::NORM_INF), 0) << c.name << " " << i;
+        }
     }
-    EXPECT_TRUE(waited) << "one buffer and a held encoder: the caller must have waited";
-    EXPECT_EQ(queue->Frames(), 8);
-    EXPECT_EQ(queue->Ticks(), 14);
-    ASSERT_EQ(queue->Finish(5), "");
-    const Animation anim = Decode(dir.File("q.apng"));
-    ASSERT_EQ(anim.frames.size(), frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(cv::norm(anim.frames[i], AsBgra(frames[i]), cv::NORM_INF), 0) << i;
+}
+
+// Finishing in the background returns at once; the file appears only when complete, and a
+// cancel, even half-way, leaves nothing.
+TEST(RecordQueue, FinishesInTheBackgroundOrCancels) {
+    for (const bool cancel : {false, true}) {
+        TempDir dir;
+        std::string error;
+        std::atomic<bool> release{false};
+        auto hold = [&] {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        auto queue = RecordQueue::Open(dir.File("q.gif"), {}, error, 1, hold);
+        ASSERT_TRUE(queue) << error;
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(queue->Push(Scene(60, 80, i), 3).ok);
+        queue->FinishInBackground(5);
+        EXPECT_FALSE(queue->Done());
+        EXPECT_LT(queue->Progress(), 1.0);
+        EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{});
+        if (cancel) {
+            std::thread canceller([&] { queue->Cancel(); });
+            while (queue->Error().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            release = true;
+            canceller.join();
+            EXPECT_NE(queue->Error().find("cancelled"), std::string::npos) << queue->Error();
+            EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{});
+        } else {
+            release = true;
+            while (!queue->Done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(queue->Error(), "");
+            EXPECT_EQ(queue->Progress(), 1.0);
+            EXPECT_EQ(Decode(dir.File("q.gif")).frames.size(), 4U);
+        }
     }
 }
 
