@@ -40,7 +40,7 @@ function(fantaro_write_desktop_entry exe file)
     "Icon=fantaro\n"
     "Exec=${exec}\n"
     "Terminal=false\n"
-    "MimeType=application/x-fantaro;image/bmp;image/png;image/jpeg;\n"
+    "MimeType=application/x-fantaro;application/x-fantaro-history;image/bmp;image/png;image/jpeg;\n"
     "Categories=Graphics;2DGraphics;RasterGraphics;\n"
     "Keywords=drift;glitch;paint;picture;animation;art;\n"
     "Keywords[ja]=ドリフト;グリッチ;ペイント;画像;アニメーション;アート;\n")

@@ -72,7 +72,7 @@ std::string ProposeBeside(const std::string& opened, const std::string& folder, 
 }
 
 ExportResult ExportPicture(const cv::Mat& picture, const std::string& path, const std::string& opened) {
-    if (const ExportProblem problem = CheckExportPath(path, opened); problem != ExportProblem::None) return {problem, {}};
+    if (const ExportProblem problem = CheckExportPath(path, opened); problem != ExportProblem::None) return {problem, {}, {}};
     const std::string ext = LowerExtension(path);
 
     cv::Mat out = ToWritableFormat("." + ext, picture);

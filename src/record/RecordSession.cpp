@@ -21,7 +21,7 @@ std::unique_ptr<RecordSession> RecordSession::Start(const std::string& path, con
 
 std::unique_ptr<RecordSession> RecordSession::Open(const std::string& path, const RecordOptions& options,
                                                    std::string& error, int buffers, Failure* failure) {
-    std::unique_ptr<RecordQueue> queue = RecordQueue::Open(path, options, error, buffers, {}, failure);
+    std::unique_ptr<RecordQueue> queue = RecordQueue::Open(path, options, error, buffers, {}, {}, failure);
     if (!queue) return nullptr;
     std::unique_ptr<RecordSession> session(new RecordSession());
     session->m_queue = std::move(queue);
