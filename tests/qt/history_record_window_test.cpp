@@ -171,7 +171,8 @@ TEST(TickLog, SpansAndTrimming) {
 }
 
 // Cancelled while it writes: no file under the name, and none beside it; the command is back.
-TEST_F(HistoryRecordWindowTest, CancelLeavesNoFile) {
+// Failing, the same, told; without a history the command is off.
+TEST_F(HistoryRecordWindowTest, CancelOrFailureLeavesNoFile) {
     ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(240, 320, 3))}));
     Canvas().SetParam(&CanvasParams::interval, kTickMs);
     Tick(300);
@@ -190,6 +191,19 @@ TEST_F(HistoryRecordWindowTest, CancelLeavesNoFile) {
     EXPECT_EQ(names, std::vector<std::string>{"p.png"});
     EXPECT_EQ(Frame().statusBar()->currentMessage(), QString::fromUtf8(kHistoryRecordCanceled));
     EXPECT_TRUE(Frame().CommandAction(ID_ANIM_HISTORY_RECORD)->isEnabled());
+
+    // A file that cannot be written is told, and the command stays there for another try.
+    const std::string nowhere = m_dir.File("missing/x.gif");
+    RecordFromHistory(nowhere, false);
+    WaitForRecording();
+    ASSERT_EQ(m_told.size(), 1u);
+    EXPECT_TRUE(m_told[0].startsWith(QString::fromStdString(nowhere))) << m_told[0].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    EXPECT_TRUE(Frame().CommandAction(ID_ANIM_HISTORY_RECORD)->isEnabled());
+
+    // No history, nothing to record.
+    TriggerMenuItem(ID_FILE_NEW);
+    EXPECT_FALSE(Frame().CommandAction(ID_ANIM_HISTORY_RECORD)->isEnabled());
 }
 
 }  // namespace
