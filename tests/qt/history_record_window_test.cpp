@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +66,11 @@ protected:
         ASSERT_FALSE(Frame().HistoryBar().RecordingFromHistory());
     }
 
+    [[nodiscard]] static std::string Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
     int m_ticks = 0;
     std::vector<QString> m_told;
 };
@@ -76,7 +83,7 @@ TEST_F(HistoryRecordWindowTest, WritesWhatTheLiveRecordingWrote) {
         const char* ext;
         int leadTicks;  // before the live recording starts
         bool whole;
-    } cases[] = {{"gif", 0, true}, {"apng", 0, true}, {"webp", 200, false}};
+    } cases[] = {{"gif", 0, true}, {"apng", 0, true}, {"webp", 200, false}, {"mp4", 0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ext);
         ASSERT_TRUE(Start({WritePicture("p.png", PatternImage(40, 60, 3))}));
@@ -115,6 +122,13 @@ TEST_F(HistoryRecordWindowTest, WritesWhatTheLiveRecordingWrote) {
         EXPECT_TRUE(Frame().statusBar()->currentMessage().contains(QString::fromStdString(again)))
             << Frame().statusBar()->currentMessage().toStdString();
 
+        // The encoders are deterministic: the very same file. The frames are compared as well,
+        // for a failure that says where; for MP4 the bytes stand for them.
+        EXPECT_TRUE(Bytes(again) == Bytes(live));
+        if (std::string(c.ext) == "mp4") {
+            Stop();
+            continue;
+        }
         const test::Animation expected = test::Decode(live);
         const test::Animation got = test::Decode(again);
         ASSERT_TRUE(expected.error.empty()) << expected.error;
