@@ -388,6 +388,77 @@ cv::Mat History::Preview(long long change) const {
     return MakePreview(from.raw.empty() ? from.pending : from.raw, m_config.previewSide);
 }
 
+struct HistoryReplay::State {
+    HistoryMoment moment;
+    CRandom random{1};
+    std::vector<History::Step> steps;
+    // A revert's picture is only in its checkpoint, which stays alive here though the history
+    // may drop it meanwhile.
+    std::vector<std::shared_ptr<const History::Checkpoint>> reverts;
+    std::size_t nextRevert = 0;
+    std::size_t next = 0;
+    long long last = 0;
+    int endInterval = 0;
+};
+
+HistoryReplay::HistoryReplay() = default;
+HistoryReplay::~HistoryReplay() = default;
+HistoryReplay::HistoryReplay(HistoryReplay&&) noexcept = default;
+HistoryReplay& HistoryReplay::operator=(HistoryReplay&&) noexcept = default;
+
+bool HistoryReplay::Valid() const { return m_state != nullptr; }
+long long HistoryReplay::Change() const { return m_state->moment.change; }
+const cv::Mat& HistoryReplay::Picture() const { return m_state->moment.picture; }
+long long HistoryReplay::Last() const { return m_state->last; }
+int HistoryReplay::EndInterval() const { return m_state->endInterval; }
+
+bool HistoryReplay::Advance() {
+    State& s = *m_state;
+    if (s.moment.change >= s.last) return false;
+    // Presses and releases on the way run too: they set the pen for the segments after them.
+    while (s.next < s.steps.size()) {
+        const History::Step& step = s.steps[s.next++];
+        const CanvasEvent event = EventOf(step);
+        if (event.kind == CanvasEvent::Kind::Revert && s.nextRevert < s.reverts.size()) {
+            s.moment.picture = s.reverts[s.nextRevert++]->Picture();
+        } else {
+            RunCanvasEvent(event, s.moment.picture, s.random, s.moment.penColor);
+        }
+        if (event.ChangesPicture()) {
+            ++s.moment.change;
+            return true;
+        }
+    }
+    return false;
+}
+
+HistoryReplay History::Extract(long long from, long long to) const {
+    HistoryReplay replay;
+    if (Empty() || from < FirstChange() || to > LastChange() || to < from) return replay;
+    auto state = std::make_unique<HistoryReplay::State>();
+    if (!Rebuild(from, state->moment)) return replay;
+    // The replay changes its picture in place, apart from the history's.
+    state->moment.picture = state->moment.picture.clone();
+    state->random = CRandom(state->moment.random);
+    const std::size_t begin = MomentStep(from);
+    const std::size_t end = MomentStep(to);
+    state->steps.assign(m_steps.begin() + static_cast<std::ptrdiff_t>(begin),
+                        m_steps.begin() + static_cast<std::ptrdiff_t>(end));
+    for (const auto& checkpoint : m_checkpoints) {
+        if (checkpoint->pinned && checkpoint->change > from && checkpoint->change <= to) {
+            state->reverts.push_back(checkpoint);
+        }
+    }
+    state->last = to;
+    if (to == LastChange()) {
+        state->endInterval = m_tailParams.interval;
+    } else {
+        state->endInterval = end == 0 ? m_checkpoints.front()->params.interval : m_steps[end - 1].params.interval;
+    }
+    replay.m_state = std::move(state);
+    return replay;
+}
+
 void History::Truncate(long long change) {
     // After the last change only a press or release may follow, and they are the present.
     if (Empty() || change < FirstChange() || change >= LastChange()) return;

@@ -19,6 +19,7 @@
 namespace fantaro {
 
 class CFantaroView;
+class HistoryReplay;
 class HistoryWriter;
 class ByteSource;
 class History;
@@ -105,6 +106,9 @@ public:
     // Quickly, for scrubbing: the nearest checkpoint at or before the change, at most
     // previewSide pixels on its longest side. Empty when the change is not kept.
     [[nodiscard]] cv::Mat Preview(long long change) const;
+    // A span cut out to be replayed apart from this history (on another thread), a change at
+    // a time; empty (Valid false) when either end is not kept or to comes before from.
+    [[nodiscard]] HistoryReplay Extract(long long from, long long to) const;
     // Forgets everything after the change (continuing from the past).
     void Truncate(long long change);
 
@@ -187,6 +191,31 @@ private:
     mutable cv::Mat m_spare;  // a packed checkpoint's buffer, for the next one's copy
     bool m_stop = false;
     std::thread m_worker;
+};
+
+// The moments of a span one after the other: each step costs only its own events, where a
+// rebuild of every moment would replay from a checkpoint each time.
+class HistoryReplay {
+public:
+    HistoryReplay();
+    ~HistoryReplay();
+    HistoryReplay(HistoryReplay&&) noexcept;
+    HistoryReplay& operator=(HistoryReplay&&) noexcept;
+
+    [[nodiscard]] bool Valid() const;
+    // The moment reached: its change and picture (first the span's start).
+    [[nodiscard]] long long Change() const;
+    [[nodiscard]] const cv::Mat& Picture() const;
+    [[nodiscard]] long long Last() const;
+    // The pass interval at the span's end, for a lone frame's length.
+    [[nodiscard]] int EndInterval() const;
+    // On to the next change; false when the span is done.
+    bool Advance();
+
+private:
+    friend class History;
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 }  // namespace fantaro

@@ -23,6 +23,7 @@ inline constexpr unsigned ID_ANIM_FORWARD = 32788;
 inline constexpr unsigned ID_ANIM_HISTORY_SAVE = 32789;
 inline constexpr unsigned ID_ANIM_HISTORY_OPEN = 32790;
 inline constexpr unsigned ID_ANIM_RESUME_SESSION = 32791;
+inline constexpr unsigned ID_ANIM_HISTORY_RECORD = 32792;
 
 inline constexpr const char* kFrameTitle = "Pelidor Fantaro 0.2";  // after the document's title
 inline constexpr const char* kIdleMessage = "レディ";
@@ -64,7 +65,7 @@ struct CommandDef {
     const char* toolbarLabel;         // toolbar button text; nullptr: not on the toolbar
     const char* icon;                 // toolbar icon resource
 };
-inline constexpr std::array<CommandDef, 27> kCommands = {{
+inline constexpr std::array<CommandDef, 28> kCommands = {{
     {ID_FILE_NEW, "新規作成(&N)", {"Ctrl+N"}, "新規にファイルを作成", "新規ファイル", "新規", ":/toolbar/new.svg"},
     {ID_FILE_OPEN, "開く(&O)...", {"Ctrl+O"}, "既存のファイルを開く", "開く", "開く", ":/toolbar/open.svg"},
     {ID_FILE_SAVE, nullptr, {"Ctrl+S"}, nullptr, nullptr, nullptr, nullptr},
@@ -96,6 +97,8 @@ inline constexpr std::array<CommandDef, 27> kCommands = {{
      ":/toolbar/revert.svg"},
     {ID_ANIM_RECORD, "録画開始(&M)...", {"Ctrl+Shift+R"}, "アニメーションのファイルへの録画を開始/停止",
      "録画開始/録画停止", "録画", ":/toolbar/record.svg"},
+    {ID_ANIM_HISTORY_RECORD, "履歴から録画(&Y)...", {}, "履歴の一部または全体をファイルに録画する", "履歴から録画",
+     nullptr, nullptr},
     {ID_ANIM_BACK, "1つ戻る(&B)", {"Alt+Left"}, "アニメーションを1つ前の変化に戻し、一時停止する", "1つ戻る",
      "1つ戻る", ":/toolbar/back.svg"},
     {ID_ANIM_FORWARD, "1つ進む(&F)", {"Alt+Right"}, "履歴の次の変化を表示する", "1つ進む", "1つ進む",
@@ -139,6 +142,14 @@ inline constexpr const char* kExported = "%1 に書き出しました";
 inline constexpr const char* kCopied = "画像をクリップボードにコピーしました";
 inline constexpr const char* kRecorded = "%1 に録画しました（%2、%3 フレーム）";
 inline constexpr const char* kSeconds = "%1 秒";
+// Recording from the history: the spans offered, its progress, and the answers.
+inline constexpr const char* kHistoryRecordLast = "表示中の時点までの最後の 30 秒";
+inline constexpr const char* kHistoryRecordWhole = "履歴全体";
+inline constexpr const char* kHistoryRecordProgress = "履歴から録画しています…";
+inline constexpr const char* kHistoryRecordCancel = "キャンセル";
+inline constexpr const char* kHistoryRecorded = "%1 に履歴から録画しました（%2 フレーム %3 秒）";
+inline constexpr const char* kHistoryRecordCanceled = "履歴からの録画を取り消しました";
+inline constexpr const char* kHistoryRecordFailed = "%1 に履歴から録画できませんでした。\n%2";
 
 [[nodiscard]] constexpr const CommandDef* FindCommand(unsigned id) {
     for (const CommandDef& command : kCommands) {
@@ -151,7 +162,7 @@ inline constexpr const char* kSeconds = "%1 秒";
 // last item are only the array's padding (a pop-up never ends in a separator).
 struct MenuPopup {
     const char* text;
-    std::array<unsigned, 15> items;
+    std::array<unsigned, 16> items;
     [[nodiscard]] constexpr int Count() const {
         int count = 0;
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
@@ -165,7 +176,7 @@ inline constexpr std::array<MenuPopup, 4> kMenu = {{
     {"表示(&V)", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_ANIM_BAR}},
     {"アニメーション(&A)",
      {ID_ANIM_EXPORT, ID_ANIM_COPY, 0, ID_ANIM_PAUSE, ID_ANIM_STEP, ID_ANIM_REVERT, 0, ID_ANIM_BACK, ID_ANIM_FORWARD, 0,
-      ID_ANIM_RECORD, 0, ID_ANIM_HISTORY_SAVE, ID_ANIM_HISTORY_OPEN, ID_ANIM_RESUME_SESSION}},
+      ID_ANIM_RECORD, ID_ANIM_HISTORY_RECORD, 0, ID_ANIM_HISTORY_SAVE, ID_ANIM_HISTORY_OPEN, ID_ANIM_RESUME_SESSION}},
     {"ヘルプ(&H)", {ID_HELP_CONTENTS, 0, ID_REGISTRY_DELETE, 0, ID_APP_ABOUT}},
 }};
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -63,7 +64,10 @@ std::optional<std::string> AskExportPath(QWidget* parent, const std::string& pro
     return Encoded(dialog.selectedFiles().constFirst());
 }
 
-std::optional<CDriftControls::RecordChoice> AskRecordPath(QWidget* parent, const std::string& proposed) {
+}  // namespace
+
+std::optional<CDriftControls::RecordChoice> AskRecordPath(QWidget* parent, const std::string& proposed,
+                                                          const QStringList& spans, int* span) {
     QFileDialog dialog(parent, QString::fromUtf8(kRecordTitle));
     // Qt's own dialog, since only it takes the size choice below its fields.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -73,12 +77,21 @@ std::optional<CDriftControls::RecordChoice> AskRecordPath(QWidget* parent, const
     dialog.setDefaultSuffix(QStringLiteral("gif"));
     dialog.selectFile(Shown(proposed));
     auto* fullSize = new QCheckBox(QString::fromUtf8(kRecordFullSize), &dialog);
+    QComboBox* spanBox = nullptr;
+    if (!spans.isEmpty()) {
+        spanBox = new QComboBox(&dialog);
+        spanBox->addItems(spans);
+    }
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         grid->addWidget(fullSize, grid->rowCount(), 0, 1, grid->columnCount());
+        if (spanBox != nullptr) grid->addWidget(spanBox, grid->rowCount(), 0, 1, grid->columnCount());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (spanBox != nullptr && span != nullptr) *span = spanBox->currentIndex();
     return CDriftControls::RecordChoice{Encoded(dialog.selectedFiles().constFirst()), fullSize->isChecked()};
 }
+
+namespace {
 
 // Waits for the recordings being written; false when the user cancelled.
 bool WaitDialog(QWidget* parent, const std::function<bool()>& done, const std::function<int()>& progress) {

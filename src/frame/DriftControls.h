@@ -2,6 +2,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -118,5 +119,11 @@ private:
     QTimer* m_finishingTimer = nullptr;
     int m_limitingTicks = 0;  // the encoder held a tick back this recently: the pane says so
 };
+
+// The record dialog (the file, its format by extension, the size choice); with spans, a choice
+// among them too, whose index goes to *span. nullopt on cancel.
+[[nodiscard]] std::optional<CDriftControls::RecordChoice> AskRecordPath(QWidget* parent, const std::string& proposed,
+                                                                       const QStringList& spans = {},
+                                                                       int* span = nullptr);
 
 }  // namespace fantaro

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSlider>
 #include <QTimer>
 #include <QStatusBar>
@@ -23,6 +24,10 @@
 #include "canvas/HistoryFile.h"
 #include "canvas/SessionJournal.h"
 #include "frame/Commands.h"
+#include "frame/DriftControls.h"
+#include "frame/HistoryRecording.h"
+#include "frame/PictureExport.h"
+#include "platform/Clock.h"
 
 namespace fantaro {
 
@@ -32,6 +37,9 @@ constexpr int kTimelineWidth = 240;
 constexpr int kDroppedNoteMs = 6000;
 constexpr qint64 kExactWhileDraggingMs = 40;
 constexpr int kJournalMs = 2000;  // at least this often, so a crash loses at most these seconds of drift
+constexpr int kRecordLastSeconds = 30;
+constexpr int kProgressPollMs = 50;
+constexpr int kProgressAfterMs = 500;  // a short recording finishes without a dialog flashing up
 
 QString Shown(const std::string& path) { return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path))); }
 
@@ -43,6 +51,11 @@ QString HistoryFilter() { return QString::fromUtf8(kHistoryFilter).arg(QString::
 QString DriftTime(long long ms) {
     const long long seconds = std::max(0LL, ms) / 1000;
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 int ClampInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
@@ -57,7 +70,8 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
       m_actions(actions),
       m_status(status),
       m_history(std::make_unique<History>()),
-      m_journal(std::make_unique<SessionJournal>(SessionJournal::DefaultFolder())) {
+      m_journal(std::make_unique<SessionJournal>(SessionJournal::DefaultFolder())),
+      m_ticks(std::make_unique<TickLog>()) {
     // A checkpoint's copy is made where the canvas next changes, the pass's worker mostly.
     m_history->DeferCopies(true);
     m_canvas.beforeChange = [this] { m_history->CompleteCopies(); };
@@ -78,6 +92,20 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
         return Encoded(path);
     };
     reportProblem = [parent](const QString& text) { QMessageBox::warning(parent, QStringLiteral("Fantaro"), text); };
+    askRecordPath = [parent](const std::string& proposed) -> std::optional<RecordChoice> {
+        int span = 0;
+        const QStringList spans{QString::fromUtf8(kHistoryRecordLast), QString::fromUtf8(kHistoryRecordWhole)};
+        const auto chosen = AskRecordPath(parent, proposed, spans, &span);
+        if (!chosen) return std::nullopt;
+        return RecordChoice{chosen->path, chosen->fullSize, span == 1};
+    };
+    confirmReplace = [parent](const std::string& path) {
+        const QString text = QString::fromUtf8(kExportReplaceQuestion).arg(Shown(path));
+        return QMessageBox::question(parent, QStringLiteral("Fantaro"), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    m_recordTimer = new QTimer(this);
+    connect(m_recordTimer, &QTimer::timeout, this, [this] { PollRecording(); });
 
     // The buttons and the timeline after the record button, on the same bar.
     bar.addSeparator();
@@ -139,6 +167,11 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
         if (m_previousTicked) m_previousTicked();
         OnTicked();
     };
+    m_previousPassShown = m_canvas.onPassShown;
+    m_canvas.onPassShown = [this] {
+        if (m_previousPassShown) m_previousPassShown();
+        LogCall(true);
+    };
     m_canvas.onEvent = [this, previous = m_canvas.onEvent](const CanvasEvent& event) {
         if (previous) previous(event);
         using Kind = CanvasEvent::Kind;
@@ -147,6 +180,7 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
         if (m_shown >= 0) {
             // Going on from a past moment: what came after it is gone, as in an undo stack.
             m_history->Truncate(m_shown);
+            m_ticks->DropAfter(m_shown);
             m_shown = -1;
             if (!replaces) {
                 m_status.showMessage(QString::fromUtf8(kHistoryDropped), kDroppedNoteMs);
@@ -165,6 +199,11 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
         m_history->Record(event, History::Canvas{m_canvas.HasImage() ? m_canvas.Picture() : kNone,
                                                  m_canvas.Random().State(), m_canvas.Params(), m_canvas.Elapsed(),
                                                  m_canvas.m_penColor});
+        if (replaces) {
+            m_ticks->Reset(m_history->Empty() ? 0 : m_history->FirstChange());
+        } else if (!m_history->Empty()) {
+            m_ticks->DropBefore(m_history->FirstChange());
+        }
         OnEvent();
     };
     m_previous = m_journal->Previous();
@@ -176,6 +215,7 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
 }
 
 CHistoryControls::~CHistoryControls() {
+    m_recording.reset();  // cancelled: no file
     // The window closes: the session is kept up to its last moment.
     m_canvas.Settle();
     m_canvas.beforeChange = nullptr;
@@ -183,6 +223,7 @@ CHistoryControls::~CHistoryControls() {
     SyncJournal();
     m_canvas.onEvent = nullptr;
     m_canvas.onTicked = m_previousTicked;
+    m_canvas.onPassShown = m_previousPassShown;
 }
 
 bool CHistoryControls::OnCommand(unsigned id) {
@@ -192,6 +233,7 @@ bool CHistoryControls::OnCommand(unsigned id) {
         case ID_ANIM_HISTORY_SAVE: Save(); return true;
         case ID_ANIM_HISTORY_OPEN: Open(); return true;
         case ID_ANIM_RESUME_SESSION: ResumeSession(); return true;
+        case ID_ANIM_HISTORY_RECORD: RecordFromHistory(); return true;
         default: return false;
     }
 }
@@ -203,6 +245,20 @@ std::optional<long long> CHistoryControls::ShownChange() const {
 
 void CHistoryControls::OnTicked() {
     if (m_shown < 0 && !m_history->Empty()) m_history->SetTail(m_canvas.Params(), m_canvas.Elapsed());
+    LogCall(false);
+}
+
+void CHistoryControls::LogCall(bool shown) {
+    // A past moment shown is outside the kept line of time: its ticks are nobody's.
+    if (m_shown >= 0 || m_history->Empty()) return;
+    TickCall call;
+    call.change = m_history->LastChange();
+    call.shown = shown;
+    if (!shown) {
+        call.paused = m_canvas.IsPaused();
+        call.busy = m_canvas.Busy();
+    }
+    m_ticks->Add(call);
 }
 
 void CHistoryControls::OnEvent() {
@@ -218,6 +274,7 @@ void CHistoryControls::UpdateCommands() {
     m_actions.at(ID_ANIM_HISTORY_SAVE)->setEnabled(kept);
     m_actions.at(ID_ANIM_HISTORY_OPEN)->setEnabled(m_history->Enabled());
     m_actions.at(ID_ANIM_RESUME_SESSION)->setEnabled(m_history->Enabled() && !m_previous.empty());
+    m_actions.at(ID_ANIM_HISTORY_RECORD)->setEnabled(kept && m_recording == nullptr);
 }
 
 void CHistoryControls::UpdateTimeline() {
@@ -326,6 +383,7 @@ bool CHistoryControls::Adopt(std::unique_ptr<History> loaded) {
     SyncJournal();  // what was on the canvas stays a session of its own
     m_history = std::move(loaded);
     m_shown = -1;
+    m_ticks->Reset(m_history->LastChange());  // how its past was ticked is not in the file
     m_journal->NewSession(false);
     Restore(moment);
     UpdateTimeline();
@@ -365,6 +423,81 @@ void CHistoryControls::ResumeSession() {
                              .arg(DriftTime(m_history->DriftMs(m_history->LastChange())))
                              .arg(m_history->LastChange()),
                          kDroppedNoteMs);
+}
+
+void CHistoryControls::RecordFromHistory() {
+    m_canvas.Settle();
+    if (m_history->Empty() || m_recording) return;
+    const std::string& opened = m_document.m_strImagePath;
+    const std::string proposed = ProposeBeside(opened, m_document.Folders().Current(), "gif", Exists);
+    const std::optional<RecordChoice> choice = askRecordPath ? askRecordPath(proposed) : std::nullopt;
+    // The dialog's event loop may have ended the history meanwhile.
+    if (!choice || choice->path.empty() || m_history->Empty() || m_recording) return;
+    if (SameFile(choice->path, opened)) {
+        reportProblem(QString::fromUtf8(kExportOpenedPicture).arg(Shown(choice->path)));
+        return;
+    }
+    if (Exists(choice->path) && !(confirmReplace && confirmReplace(choice->path))) return;
+    m_canvas.Settle();
+    const long long to = m_shown >= 0 ? m_shown : m_history->LastChange();
+    TickLog::Span span = m_ticks->SpanTo(to, choice->whole ? -1 : kRecordLastSeconds * kTicksPerSecond);
+    const long long end = span.calls.empty() ? span.from : span.calls.back().change;
+    HistoryReplay replay = m_history->Extract(span.from, end);
+    if (!replay.Valid()) return;  // cannot be: the log is trimmed with the history
+    RecordOptions options;
+    options.fullSize = choice->fullSize;
+    const int total = static_cast<int>(span.calls.size());
+    m_recording = std::make_unique<HistoryRecording>(std::move(replay), std::move(span.calls), choice->path, options);
+    // Not modal: the drift and the window go on while it writes.
+    m_progress = new QProgressDialog(QString::fromUtf8(kHistoryRecordProgress), QString::fromUtf8(kHistoryRecordCancel),
+                                     0, std::max(1, total), &m_window);
+    m_progress->setWindowModality(Qt::NonModal);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setMinimumDuration(kProgressAfterMs);
+    connect(m_progress, &QProgressDialog::canceled, this, [this] {
+        if (m_recording) m_recording->Cancel();
+    });
+    m_progress->setValue(0);
+    m_recordTimer->start(kProgressPollMs);
+    UpdateCommands();
+}
+
+void CHistoryControls::PollRecording() {
+    if (!m_recording) {
+        m_recordTimer->stop();
+        return;
+    }
+    if (!m_recording->Done()) {
+        if (m_progress == nullptr) return;
+        // However the dialog was cancelled (its button, Escape, closing it).
+        if (m_progress->wasCanceled()) {
+            m_recording->Cancel();
+        } else {
+            m_progress->setValue(m_recording->Progress());
+        }
+        return;
+    }
+    m_recordTimer->stop();
+    const std::unique_ptr<HistoryRecording> done = std::move(m_recording);
+    if (m_progress != nullptr) {
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+    UpdateCommands();
+    if (done->Cancelled()) {
+        m_status.showMessage(QString::fromUtf8(kHistoryRecordCanceled), kDroppedNoteMs);
+    } else if (!done->Error().empty()) {
+        reportProblem(
+            QString::fromUtf8(kHistoryRecordFailed).arg(Shown(done->Path()), QString::fromStdString(done->Error())));
+    } else {
+        const double seconds = static_cast<double>(done->Ticks()) * kTickMs / 1000.0;
+        m_status.showMessage(QString::fromUtf8(kHistoryRecorded)
+                                 .arg(Shown(done->Path()))
+                                 .arg(done->Frames())
+                                 .arg(seconds, 0, 'f', 1),
+                             kDroppedNoteMs);
+    }
 }
 
 }  // namespace fantaro

@@ -10,8 +10,10 @@
 #include <string>
 
 class QAction;
+class QProgressDialog;
 class QSlider;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class QWidget;
 
@@ -21,6 +23,8 @@ class CFantaroDoc;
 class CFantaroView;
 class History;
 class SessionJournal;
+class HistoryRecording;
+class TickLog;
 struct HistoryMoment;
 
 // The drift's history in the window: it keeps what the canvas does, steps back and forward one
@@ -56,6 +60,17 @@ public:
     std::function<std::optional<std::string>(const std::string& proposed)> askSavePath;
     std::function<std::optional<std::string>()> askOpenPath;
     std::function<void(const QString& text)> reportProblem;
+    // The record dialog of 履歴から録画...: the file, the size, and the span (the last 30 s up to
+    // the moment shown, or the whole history); nullopt on cancel.
+    struct RecordChoice {
+        std::string path;
+        bool fullSize = false;
+        bool whole = false;
+    };
+    std::function<std::optional<RecordChoice>(const std::string& proposed)> askRecordPath;
+    std::function<bool(const std::string& path)> confirmReplace;
+    // A recording from the history runs on its own thread until its progress shows it done.
+    [[nodiscard]] bool RecordingFromHistory() const { return m_recording != nullptr; }
 
 private:
     void Back();
@@ -70,6 +85,10 @@ private:
     void ShowMomentText(long long change);
     void UpdateTimeline();
     void Restore(const HistoryMoment& moment);
+    void RecordFromHistory();
+    void PollRecording();
+    // A tick or a pass shown between ticks, as the live recording is told of it.
+    void LogCall(bool shown);
 
     QWidget& m_window;
     CFantaroDoc& m_document;
@@ -85,6 +104,11 @@ private:
     bool m_settingTimeline = false;
     qint64 m_lastRebuildMs = 0;  // the last rebuild while dragging: too slow, previews instead
     std::function<void()> m_previousTicked;
+    std::function<void()> m_previousPassShown;
+    std::unique_ptr<TickLog> m_ticks;
+    std::unique_ptr<HistoryRecording> m_recording;
+    QProgressDialog* m_progress = nullptr;
+    QTimer* m_recordTimer = nullptr;
 };
 
 }  // namespace fantaro

@@ -177,6 +177,38 @@ TEST(History, EveryKeptMomentRebuildsAsSeenLive) {
     }
 }
 
+// A span replayed change by change shows the live pictures, reverts within it included, and
+// leaves the history's own pictures as they were.
+TEST(History, ExtractedSpansReplayAsSeenLive) {
+    test::TempDir dir;
+    const std::string path = WritePicture(dir, "p.png", 40, 50, 3);
+    Drift drift(path, SmallConfig(3.0 * 40 * 50, std::size_t{1} << 30));
+    drift.Act(11u, 400);
+    const History& history = drift.history;
+    const long long last = history.LastChange();
+    ASSERT_GT(last, 20);
+    const struct {
+        long long from, to;
+    } spans[] = {{0, last}, {last / 3, last - 5}, {last - 1, last}, {last, last}};
+    for (const auto& span : spans) {
+        SCOPED_TRACE(testing::Message() << span.from << ".." << span.to);
+        HistoryReplay replay = history.Extract(span.from, span.to);
+        ASSERT_TRUE(replay.Valid());
+        EXPECT_EQ(replay.Last(), span.to);
+        long long change = span.from;
+        do {
+            ASSERT_EQ(replay.Change(), change);
+            ASSERT_TRUE(SameBytes(replay.Picture(), drift.live[static_cast<std::size_t>(change)].picture)) << change;
+            ++change;
+        } while (replay.Advance());
+        EXPECT_EQ(change, span.to + 1);
+    }
+    EXPECT_EQ(history.Extract(0, last).EndInterval(), drift.view.Params().interval);
+    ExpectRebuildsLive(history, drift.live, 7);
+    EXPECT_FALSE(history.Extract(5, 4).Valid());
+    EXPECT_FALSE(history.Extract(0, last + 1).Valid());
+}
+
 TEST(History, ContinuingFromThePastDropsTheLaterHistory) {
     test::TempDir dir;
     const std::string path = WritePicture(dir, "p.png", 40, 50, 3);
