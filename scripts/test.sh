@@ -34,7 +34,7 @@ cmake -S . -B build-tsan "${checked_flags[@]}" -DFANTARO_TSAN=ON \
 cmake --build build-tsan -j"$jobs" --target fantaro_core_tests fantaro_record_tests
 suppressions="$(pwd)/tests/tsan.supp"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions" \
-  ctest --output-on-failure --no-tests=error -j"$jobs" -R '^(CanvasThread|CanvasFailure|RecordQueue|History|HistoryFile)\.')
+  ctest --output-on-failure --no-tests=error -j"$jobs" -R '^(CanvasThread|CanvasFailure|RecordQueue|History|HistoryFile|SessionJournal)\.')
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFANTARO_FUZZ=ON \
   -DFANTARO_BUILD_TESTS=OFF -DFANTARO_BUILD_BENCH=OFF -DFANTARO_BUILD_GUI=OFF \

@@ -38,7 +38,8 @@ struct Live {
 class Drift {
 public:
     // threaded: the canvas's passes run on its worker, as in the window, and events wait behind.
-    Drift(const std::string& path, const HistoryConfig& config, bool threaded = false)
+    // deferred: checkpoints are copied where the canvas next changes its picture, as the window has it.
+    Drift(const std::string& path, const HistoryConfig& config, bool threaded = false, bool deferred = false)
         : wnd(threaded ? std::make_unique<test::PostingWnd>() : std::make_unique<FakeWnd>()), history(config) {
         view.AttachWnd(wnd.get());
         doc.AddView(&view);
@@ -51,6 +52,10 @@ public:
             live.push_back({view.Picture().clone(), view.Random().State(), view.Params(), view.m_penColor});
         };
         history.Attach(view);
+        if (deferred) {
+            history.DeferCopies(true);
+            view.beforeChange = [this] { history.CompleteCopies(); };
+        }
         EXPECT_TRUE(doc.OnOpenDocument(path));
     }
 
@@ -140,19 +145,22 @@ TEST(History, EveryKeptMomentRebuildsAsSeenLive) {
         double passesPerCheckpoint;  // below one: a checkpoint after every change
         bool worker;
         bool threaded;
+        bool deferred;
     } cases[] = {
-        {"grey", 60, 80, 1, 6, true, false},
-        {"rgba", 50, 70, 4, 3, false, false},
-        {"odd", 37, 23, 3, 10, true, false},
-        {"larger than a checkpoint's spacing", 90, 120, 3, 0.5, true, false},
-        {"the pass on the canvas's worker", 80, 100, 3, 4, true, true},
+        {"grey", 60, 80, 1, 6, true, false, false},
+        {"rgba", 50, 70, 4, 3, false, false, false},
+        {"odd", 37, 23, 3, 10, true, false, false},
+        {"larger than a checkpoint's spacing", 90, 120, 3, 0.5, true, false, false},
+        {"the pass on the canvas's worker", 80, 100, 3, 4, true, true, false},
+        {"copied on the canvas's worker", 80, 100, 3, 2, true, true, true},
+        {"copied where the canvas changes", 37, 23, 1, 0.5, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = WritePicture(dir, std::string(c.name).substr(0, 5) + ".png", c.rows, c.cols, c.channels);
         HistoryConfig config = SmallConfig(c.passesPerCheckpoint * c.rows * c.cols, std::size_t{1} << 30);
         config.worker = c.worker;
-        Drift drift(path, config, c.threaded);
+        Drift drift(path, config, c.threaded, c.deferred);
         drift.Act(7u + static_cast<unsigned>(c.rows), 300);
         ASSERT_EQ(drift.history.FirstChange(), 0);
         ASSERT_EQ(drift.history.LastChange(), static_cast<long long>(drift.live.size()) - 1);

@@ -114,6 +114,13 @@ TEST_F(HistoryRecordWindowTest, WritesWhatTheLiveRecordingWrote) {
         if (!c.whole) Tick(kTicksPerSecond * 30 - m_ticks);
         TriggerMenuItem(ID_ANIM_RECORD);
         ASSERT_EQ(Frame().Drift().Recording(), nullptr);
+        // The live file is finished behind the drift.
+        const QDeadlineTimer written(60000);
+        while (Frame().Drift().Finishing() > 0 && !written.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        ASSERT_EQ(Frame().Drift().Finishing(), 0u);
 
         RecordFromHistory(again, c.whole);
         EXPECT_FALSE(Frame().CommandAction(ID_ANIM_HISTORY_RECORD)->isEnabled());

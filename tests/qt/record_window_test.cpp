@@ -108,11 +108,10 @@ TEST_F(RecordWindowTest, FramesAtChangesInLogicalTime) {
         TriggerMenuItem(ID_ANIM_RECORD);
         EXPECT_EQ(Frame().Drift().Recording(), nullptr);
         EXPECT_TRUE(m_told.empty());
-        // The stop is told on the status bar.
+        Written();
+        // The end is told on the status bar once the file is whole.
         EXPECT_EQ(Frame().MessageLabel()->text().toStdString(),
                   std::string("drift.") + ext + " に録画しました（4.08 秒、4 フレーム）");
-
-        Written();
         EXPECT_FALSE(Frame().DriftPane()->isVisibleTo(&Frame()));
         const test::Animation animation = test::Decode(path);
         ASSERT_TRUE(animation.error.empty()) << animation.error;
