@@ -46,7 +46,7 @@ save "$scratch/window.png" window
 # The menu is a window of its own: take the screen and cut out the window's corner.
 xdotool windowfocus --sync "$main" key --clearmodifiers alt+a
 sleep 1
-import -window root -crop 470x190+0+0 +repage "$scratch/menu.png"
+import -window root -crop 470x300+0+0 +repage "$scratch/menu.png"
 save "$scratch/menu.png" animation-menu
 xdotool key Escape
 sleep 0.5
