@@ -31,6 +31,7 @@
 #include "pixels/PixelBudget.h"
 #include "platform/OutOfMemory.h"
 #include "platform/Random.h"
+#include "platform/FileName.h"
 #include "platform/ReplaceFile.h"
 #include "record/Recorder.h"
 
@@ -115,6 +116,15 @@ int Render(const RenderArgs& args, const RecordArgs& record) {
         if (!problem.empty()) std::cerr << "fantaro-render: " << problem << std::endl;
         if (config.budgetBytes == 0) {
             return Fail(kExitUsage, "--history: the history is off (" + std::string(kHistoryBytesVariable) + "=0)");
+        }
+        // Before the work, as for OUTPUT: a file that cannot be written is known now.
+        struct stat folder {};
+        const std::string in = ContainingFolder(args.history);
+        if (stat(in.empty() ? "." : in.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+            return Fail(kExitOutput, "--history " + Quoted(args.history) + ": there is no folder " + Quoted(in));
+        }
+        if (const std::string why = TargetProblem(args.history); !why.empty()) {
+            return Fail(kExitOutput, "--history " + Quoted(args.history) + ": " + why);
         }
     }
     // The canvas as the window has it: a document with the view attached, opened the way the

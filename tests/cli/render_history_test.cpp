@@ -2,6 +2,10 @@
 // The renderer's history: a run continued from the history of its first part gives the bytes
 // of the whole run, --at N those of a run stopped after N changes, and a bad history file is
 // refused with one line.
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
@@ -125,8 +129,11 @@ TEST_F(RenderHistoryTest, RefusesABadHistoryOrABadRequest) {
         {{history, File("o.png"), "--seed", "5"}, 2, "--seed"},
         {{input, File("o.png"), "--history", input}, 2, "same file"},
         {{input, File("o.png"), "--history", File("o.png")}, 2, "same file"},
-        {{input, File("o.png"), "--history", File("no/such/folder/h.fnth")}, 4, "--history"},
+        {{input, File("o.png"), "--history", File("no/such/folder/h.fnth")}, 4, "no folder"},
+        {{input, File("o.png"), "--history", File("locked.fnth")}, 4, "read-only"},
     };
+    WriteFile(File("locked.fnth"), good);
+    ASSERT_EQ(chmod(File("locked.fnth").c_str(), 0444), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.says);
         const RenderRun run = RunRender(c.args, m_scratch.Path());
@@ -135,6 +142,7 @@ TEST_F(RenderHistoryTest, RefusesABadHistoryOrABadRequest) {
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
     }
     EXPECT_EQ(ReadFile(history), good) << "a refused run touched the history";
+    EXPECT_FALSE(std::filesystem::exists(File("o.png"))) << "a refused run did its work";
 }
 
 }  // namespace
