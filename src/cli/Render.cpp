@@ -29,9 +29,9 @@
 #include "panel/PanelControls.h"
 #include "pixels/ImageLoad.h"
 #include "pixels/PixelBudget.h"
+#include "platform/FileName.h"
 #include "platform/OutOfMemory.h"
 #include "platform/Random.h"
-#include "platform/FileName.h"
 #include "platform/ReplaceFile.h"
 #include "record/Recorder.h"
 
