@@ -252,6 +252,8 @@ std::shared_ptr<const History::Gathered> History::Gather(Cursor& cursor) const {
         gathered->steps.push_back(m_steps[s]);
         cursor.steps = m_stepBase + s + 1;
     }
+    // A tail belongs after a checkpoint: none while the first one waits to be packed.
+    if (cursor.checkpointChange < 0) return gathered;
     Put tail;
     tail.Params(m_tailParams);
     tail.I32(m_tailElapsed);
@@ -276,7 +278,7 @@ std::string History::WriteGathered(const Gathered& gathered, HistoryWriter& writ
         if (s == gathered.steps.size()) break;
         if (std::string problem = writer.Append(kStep, StepPayload(gathered.steps[s])); !problem.empty()) return problem;
     }
-    return writer.Append(kTail, gathered.tail);
+    return gathered.tail.empty() ? std::string() : writer.Append(kTail, gathered.tail);
 }
 
 std::string History::Save(const std::string& path) const {

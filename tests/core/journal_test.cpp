@@ -34,7 +34,8 @@ HistoryConfig JournalConfig() {
 
 // A small canvas whose history is journaled; seen[k] is the picture after change k.
 struct Session {
-    explicit Session(const test::TempDir& dir, const std::string& folder) : history(JournalConfig()), journal(folder) {
+    Session(const test::TempDir& dir, const std::string& folder, bool deferred = false)
+        : history(JournalConfig()), journal(folder) {
         view.AttachWnd(&wnd);
         doc.AddView(&view);
         view.SetParam(&CanvasParams::interval, kTickMs);
@@ -45,6 +46,10 @@ struct Session {
             if (e.ChangesPicture()) seen.push_back(view.Picture().clone());
         };
         history.Attach(view);
+        if (deferred) {
+            history.DeferCopies(true);
+            view.beforeChange = [this] { history.CompleteCopies(); };
+        }
         const std::string path = dir.File("p.png");
         EXPECT_TRUE(cv::imwrite(path, test::PatternImage(30, 40, 3)));
         EXPECT_TRUE(doc.OnOpenDocument(path));
@@ -106,6 +111,21 @@ TEST(SessionJournal, AppendsAndReadsUpToATornTail) {
         ExpectMatches(read, s.seen, read.LastChange());
     }
     EXPECT_GT(lastRead, 0);
+}
+
+// The window's way: a checkpoint is copied only when the canvas next changes, so the first sync
+// after a load finds nothing packed yet; the file still reads once the drift went on.
+TEST(SessionJournal, FirstSyncBeforeAnythingIsPacked) {
+    test::TempDir dir;
+    Session s(dir, dir.File("journal"), /*deferred=*/true);
+    ASSERT_EQ(s.journal.Sync(s.history), "");
+    s.journal.Wait();
+    s.Passes(4);
+    ASSERT_EQ(s.journal.Sync(s.history), "");
+    s.journal.Wait();
+    History read;
+    ASSERT_EQ(SessionJournal::Restore(s.journal.Current(), read), "");
+    ExpectMatches(read, s.seen, s.history.LastChange());
 }
 
 // Each session has a file of its own; the newest three are kept, and the previous one is the
