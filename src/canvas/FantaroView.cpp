@@ -63,12 +63,21 @@ IWnd* CFantaroView::PassWindow() {
 
 void CFantaroView::Run(const CanvasEvent& event) {
     if (beforeChange) beforeChange();
+    if (event.kind == CanvasEvent::Kind::Restore) m_restoredIntoEmpty = m_image.empty();
     RunCanvasEvent(event, m_image, *m_random, m_penColor);
     if (event.kind == CanvasEvent::Kind::Clear) m_shown.release();
 }
 
 void CFantaroView::Took(const CanvasEvent& event) {
     m_preview.release();
+    if (event.kind == CanvasEvent::Kind::Restore) {
+        // A moment put back into an empty window drifts as a loaded picture does; any shows.
+        if (IWnd* wnd = GetWnd(); wnd != nullptr && m_restoredIntoEmpty && !m_image.empty()) {
+            wnd->KillTimer(ANIMATION_TIMER_ID);
+            wnd->SetTimer(ANIMATION_TIMER_ID, kTickMs);
+        }
+        Invalidate();
+    }
     if (event.ChangesPicture()) ++m_nChanges;
     if (onEvent) onEvent(event);
 }

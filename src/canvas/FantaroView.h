@@ -172,6 +172,7 @@ private:
     unsigned long long m_nChanges = 0;
     CRandom* m_random = &ProcessRandom();
     cv::Mat m_preview;
+    bool m_restoredIntoEmpty = false;  // the last Restore found no picture: the timer starts
     cv::Mat m_shown;  // what painting shows while a pass runs: the picture, stretched to the client
     CRect m_paintArea;  // the pixels the last paint of the picture filled (device pixels)
     PassScheduler m_scheduler{*this};  // last: its worker's thread ends before the rest goes

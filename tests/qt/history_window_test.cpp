@@ -28,6 +28,7 @@
 #include "frame/HistoryControls.h"
 #include "frame/MainFrame.h"
 #include "platform/Random.h"
+#include "platform/qt/ViewHost.h"
 
 namespace fantaro {
 namespace {
@@ -251,10 +252,13 @@ TEST_F(HistoryWindowTest, KilledSessionIsTakenUpAgain) {
     setenv("XDG_STATE_HOME", savedState.c_str(), 1);
     ASSERT_TRUE(started);
     EXPECT_FALSE(Canvas().HasImage());
+    EXPECT_FALSE(Host().IsTimerRunning(ANIMATION_TIMER_ID));
     ASSERT_TRUE(Enabled(ID_ANIM_RESUME_SESSION));
     TriggerMenuItem(ID_ANIM_RESUME_SESSION);
     Canvas().Settle();
     ASSERT_TRUE(Canvas().HasImage());
+    EXPECT_TRUE(Host().IsTimerRunning(ANIMATION_TIMER_ID)) << "the session taken up does not drift";
+    Freeze();
     EXPECT_TRUE(SameBytes(Canvas().Picture(), last.picture));
     EXPECT_EQ(ProcessRandom().State(), last.random);
     EXPECT_EQ(History().LastChange(), kept.LastChange());
