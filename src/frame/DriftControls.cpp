@@ -372,6 +372,9 @@ int CDriftControls::FinishingPercent() const {
 
 void CDriftControls::WaitForFinishing() {
     FinishRecording(Tell::Never);
+    // The commands say the recording is over, whether or not its file is whole yet.
+    UpdateCommands();
+    UpdateStatus();
     CollectFinished();
     if (m_finishing.empty()) return;
     // The drift would take the processors from the encoder, which yields to it.
