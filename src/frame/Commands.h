@@ -183,10 +183,10 @@ inline constexpr std::array<MenuPopup, 4> kMenu = {{
 // The toolbar, left to right; id 0 is a separator.
 inline constexpr std::array<unsigned, 4> kToolbar = {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_APP_ABOUT};
 // The animation toolbar, a second one of its own.
-// The history's buttons and its timeline follow the record button.
-inline constexpr std::array<unsigned, 8> kAnimationToolbar = {ID_ANIM_EXPORT, ID_ANIM_COPY, 0, ID_ANIM_PAUSE,
-                                                              ID_ANIM_STEP,   ID_ANIM_REVERT, 0, ID_ANIM_RECORD};
-inline constexpr std::array<unsigned, 2> kHistoryToolbar = {ID_ANIM_BACK, ID_ANIM_FORWARD};
+// The history's buttons follow the record button, then its timeline (CHistoryControls adds it).
+inline constexpr std::array<unsigned, 11> kAnimationToolbar = {
+    ID_ANIM_EXPORT, ID_ANIM_COPY, 0, ID_ANIM_PAUSE, ID_ANIM_STEP, ID_ANIM_REVERT, 0, ID_ANIM_RECORD, 0, ID_ANIM_BACK,
+    ID_ANIM_FORWARD};
 // Commands that need a picture; disabled while there is none.
 inline constexpr std::array<unsigned, 5> kNeedPicture = {ID_ANIM_EXPORT, ID_ANIM_COPY, ID_ANIM_STEP, ID_ANIM_REVERT,
                                                          ID_ANIM_RECORD};

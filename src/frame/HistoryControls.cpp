@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QToolButton>
 
 #include <algorithm>
 #include <climits>
@@ -107,19 +106,7 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
     m_recordTimer = new QTimer(this);
     connect(m_recordTimer, &QTimer::timeout, this, [this] { PollRecording(); });
 
-    // The buttons and the timeline after the record button, on the same bar.
-    bar.addSeparator();
-    for (const unsigned id : kHistoryToolbar) {
-        QAction* action = m_actions.at(id);
-        bar.addAction(action);
-        const CommandDef* command = FindCommand(id);
-        if (auto* button = qobject_cast<QToolButton*>(bar.widgetForAction(action));
-            button != nullptr && command != nullptr && command->icon != nullptr) {
-            const QIcon icon(QString::fromUtf8(command->icon));
-            button->setIcon(icon);
-            connect(action, &QAction::changed, button, [button, icon] { button->setIcon(icon); });
-        }
-    }
+    // The timeline after the history's buttons, at the end of the bar.
     m_timeline = new QSlider(Qt::Horizontal, &bar);
     m_timeline->setObjectName(QStringLiteral("timeline"));
     m_timeline->setMinimumWidth(kTimelineWidth);
