@@ -6,8 +6,8 @@
 #   bench/window.sh [-b BUILD_DIR] [-i INTERVAL_MS] [-s SECONDS] [-f] [-o SCREENSHOT.png] [-r EXT] PICTURE ...
 # -i sets the speed (20 is the fastest; none: the start value), -f fills the 1920x1080 screen
 # with the window, -o takes one screenshot midway, -r records the whole logged time as EXT (gif,
-# webp, apng, mp4; the default size cap) and adds a line: the recording's length against the
-# drift's time, how long stop took, and how long the file took to finish after it. Prints one line per picture: painted frames
+# webp, apng, mp4; the default size cap) and adds a line: the recording's length (the written
+# file's, its last frame included) against the drift's time, how long stop took, and how long the file took to finish after it. Prints one line per picture: painted frames
 # per second, the longest gap between painted frames and how many exceed 40 ms, and passes per
 # second (a frame repaints the last finished picture; only a pass makes a new one).
 set -euo pipefail
@@ -80,11 +80,15 @@ for picture in "$@"; do
         name, iv, size, (n - 1) / span, max, over, (c - c0) / span, n, c - c0, span
     }' "$log"
   if [ -n "$recfile" ]; then
-    # "stopped NOW TOOK_NS 録画中 N フレーム S 秒 ...": the status bar's own figures at stop.
+    # "stopped NOW TOOK_NS 録画中 N フレーム S 秒 ...": the status bar's own figures at stop;
+    # "written NOW NAME に録画しました（S 秒、N フレーム）": the file's, its last frame too.
     awk -v ext="$record" '
       $1 == "fantaro-timing" && $2 == "recording" { r = $3 }
       $1 == "fantaro-timing" && $2 == "stopped" { s = $3; took = $4; frames = $6; secs = $8 }
-      $1 == "fantaro-timing" && $2 == "written" { w = $3 }
+      $1 == "fantaro-timing" && $2 == "written" {
+        w = $3
+        if (match($0, /（[0-9.]+ /)) secs = substr($0, RSTART + length("（"), RLENGTH - length("（") - 1) + 0
+      }
       END {
         if (!w) { printf "recording %s: not written\n", ext; exit 1 }
         drift = (s - r) / 1e9

@@ -42,7 +42,8 @@ bool DisplayAvailable() {
 // change count (each pass moves it), for bench/window.sh; FANTARO_TIMING_INTERVAL=MS sets the
 // speed once the picture shows. FANTARO_TIMING_RECORD=FILE starts recording to FILE then, and
 // FANTARO_TIMING_RECORD_STOP=SECONDS stops it that much later: a line with the time stop took
-// and the status bar's recording text, and one when the file is written.
+// and the status bar's recording text, and one when the file is written, with what the window
+// said of it.
 class TimingProbe : public QObject {
 public:
     explicit TimingProbe(const fantaro::CFantaroApp& app) : m_app(app) {
@@ -96,7 +97,9 @@ private:
         auto* poll = new QTimer(this);
         connect(poll, &QTimer::timeout, this, [this, poll] {
             if (m_app.MainFrame()->Drift().Finishing() > 0) return;
-            Say("written");
+            const QLabel* said = m_app.MainFrame()->MessageLabel();
+            std::fprintf(stderr, "fantaro-timing written %lld %s\n", Now(),
+                         said != nullptr ? said->text().toStdString().c_str() : "");
             poll->deleteLater();
             poll->stop();
         });

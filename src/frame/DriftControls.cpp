@@ -139,6 +139,10 @@ CDriftControls::CDriftControls(QWidget& window, CFantaroDoc& document, CFantaroV
     });
     m_canvas.onTicked = [this] { OnTicked(); };
     m_canvas.onPassShown = [this] { OnTicked(false); };
+    m_canvas.beforeChange = [this] {
+        std::lock_guard<std::mutex> lock(m_copyMutex);
+        if (m_copyFor != nullptr) m_copyFor->CompleteCopies();
+    };
     m_canvas.onReplaced = [this](long) {
         // A new picture, or none: the recording of the old one ends here.
         FinishRecording(Tell::Later);
@@ -149,6 +153,8 @@ CDriftControls::CDriftControls(QWidget& window, CFantaroDoc& document, CFantaroV
 }
 
 CDriftControls::~CDriftControls() {
+    m_canvas.Settle();  // no pass left to run the copy hook
+    m_canvas.beforeChange = nullptr;
     m_canvas.onTicked = nullptr;
     m_canvas.onPassShown = nullptr;
     m_canvas.onReplaced = nullptr;
@@ -290,6 +296,7 @@ void CDriftControls::ToggleRecording() {
     m_canvas.Settle();
     m_recording = RecordSession::Start(choice->path, options, m_canvas.Picture(), m_canvas.ChangeCount(), error,
                                        RecordQueue::kDefaultBuffers, &failure);
+    CopyLater();
     m_limitingTicks = 0;
     UpdateCommands();
     UpdateStatus();
@@ -314,6 +321,7 @@ void CDriftControls::OnTicked(bool tick) {
             // The recording stops; the drift goes on.
             const std::string path = m_recording->Path();
             const Failure failure = m_recording->Failed();
+            ReleaseCopies();
             m_recording.reset();  // removes the temporary
             m_limitingTicks = 0;
             UpdateCommands();
@@ -328,13 +336,32 @@ void CDriftControls::OnTicked(bool tick) {
 void CDriftControls::FinishRecording(Tell tell) {
     if (!m_recording) return;
     // The encoder may be far behind the drift: it catches up on its own, and stop returns now.
-    m_recording->FinishInBackground(m_canvas.Params().interval);
+    // The last frame's copy is made behind it too, or by the canvas's next change (the hook
+    // still points here until the file is done).
+    m_recording->FinishInBackground(m_canvas.Params().interval, true);
     m_finishing.push_back(std::move(m_recording));
     m_limitingTicks = 0;
     if (tell == Tell::Never) return;
     m_finishingTimer->start();
     UpdateCommands();
     UpdateStatus();
+}
+
+void CDriftControls::CopyLater() {
+    if (!m_recording) return;
+    ReleaseCopies();  // a recording still finishing
+    std::lock_guard<std::mutex> lock(m_copyMutex);
+    m_recording->DeferCopies(true);
+    m_copyFor = m_recording.get();
+}
+
+void CDriftControls::ReleaseCopies(const RecordSession* only) {
+    // On this thread the picture is as it was pushed: a pass started since has run the hook
+    // already, or waits in it for this lock before it changes a pixel.
+    std::lock_guard<std::mutex> lock(m_copyMutex);
+    if (m_copyFor == nullptr || (only != nullptr && only != m_copyFor)) return;
+    m_copyFor->CompleteCopies();
+    m_copyFor = nullptr;
 }
 
 void CDriftControls::CollectFinished(bool tellNow) {
@@ -349,6 +376,7 @@ void CDriftControls::CollectFinished(bool tellNow) {
         const Failure failure = session.Failed();
         const long long ticks = session.Ticks();
         const int frames = session.Frames();
+        ReleaseCopies(&session);
         it = m_finishing.erase(it);
         if (error.empty()) {
             Say(QString::fromUtf8(kRecorded).arg(QFileInfo(Shown(path)).fileName(), Length(ticks)).arg(frames));
@@ -387,6 +415,7 @@ void CDriftControls::WaitForFinishing() {
     const bool written = waitDialog ? waitDialog(done, [this] { return FinishingPercent(); }) : true;
     if (!written) {
         for (const std::unique_ptr<RecordSession>& session : m_finishing) session->Cancel();
+        ReleaseCopies();
         m_finishing.clear();
     }
     CollectFinished(true);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +109,11 @@ private:
     // reportProblem, from the event loop once the current event is done.
     void ReportLater(const QString& text);
     void Say(const QString& text);
+    // The recording's frames are copied where the canvas next changes (its worker, mostly);
+    // Release makes the last copy here, if still to make, and lets the recording (only that
+    // one, if given) go.
+    void CopyLater();
+    void ReleaseCopies(const RecordSession* only = nullptr);
 
     QWidget& m_window;
     CFantaroDoc& m_document;
@@ -118,6 +124,8 @@ private:
     std::vector<std::unique_ptr<RecordSession>> m_finishing;
     QTimer* m_finishingTimer = nullptr;
     int m_limitingTicks = 0;  // the encoder held a tick back this recently: the pane says so
+    std::mutex m_copyMutex;                 // held by whoever copies for m_copyFor
+    RecordSession* m_copyFor = nullptr;     // the recording whose frames wait for a copy
 };
 
 // The record dialog (the file, its format by extension, the size choice); with spans, a choice

@@ -73,7 +73,11 @@ CHistoryControls::CHistoryControls(QWidget& window, CFantaroDoc& document, CFant
       m_ticks(std::make_unique<TickLog>()) {
     // A checkpoint's copy is made where the canvas next changes, the pass's worker mostly.
     m_history->DeferCopies(true);
-    m_canvas.beforeChange = [this] { m_history->CompleteCopies(); };
+    m_previousBeforeChange = m_canvas.beforeChange;
+    m_canvas.beforeChange = [this, previous = m_previousBeforeChange] {
+        m_history->CompleteCopies();
+        if (previous) previous();
+    };
     QWidget* parent = &m_window;
     askSavePath = [parent](const std::string& proposed) -> std::optional<std::string> {
         QFileDialog dialog(parent, QString::fromUtf8(kHistorySaveTitle));
@@ -205,7 +209,7 @@ CHistoryControls::~CHistoryControls() {
     m_recording.reset();  // cancelled: no file
     // The window closes: the session is kept up to its last moment.
     m_canvas.Settle();
-    m_canvas.beforeChange = nullptr;
+    m_canvas.beforeChange = m_previousBeforeChange;
     m_history->CompleteCopies();
     SyncJournal();
     m_canvas.onEvent = nullptr;

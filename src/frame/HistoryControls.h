@@ -105,6 +105,7 @@ private:
     qint64 m_lastRebuildMs = 0;  // the last rebuild while dragging: too slow, previews instead
     std::function<void()> m_previousTicked;
     std::function<void()> m_previousPassShown;
+    std::function<void()> m_previousBeforeChange;
     std::unique_ptr<TickLog> m_ticks;
     std::unique_ptr<HistoryRecording> m_recording;
     QProgressDialog* m_progress = nullptr;

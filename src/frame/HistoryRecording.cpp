@@ -97,7 +97,7 @@ void HistoryRecording::Run() {
     if (m_finishing) {
         m_frames = session->Frames();
         m_ticks = session->Ticks();
-        m_error = session->Finish(m_replay.EndInterval());
+        m_error = session->Finish(m_replay.EndInterval(), true);
     }
     session.reset();  // unfinished, its temporary goes with it
     m_done = true;

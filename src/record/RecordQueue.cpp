@@ -107,6 +107,10 @@ void RecordQueue::Stop() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_cancel = true;
     }
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_pending.release();
+    }
     m_rawReady.notify_all();
     m_ready.notify_all();
     m_space.notify_all();
@@ -168,23 +172,52 @@ RecordQueue::PushResult RecordQueue::Push(const cv::Mat& picture, int ticksSince
         }
         return result;
     }
+    if (m_defer) {
+        CompleteCopies();  // one behind the other, in order
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_error.empty() || m_cancel || m_ending) {
+                result.ok = false;
+                return result;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_pendingMutex);
+            m_pending = picture;
+            m_pendingTicks = ticksSincePrevious;
+        }
+        result.waited = m_waitedLater.exchange(false);
+    } else {
+        result = Store(picture, ticksSincePrevious);
+        if (!result.ok) return result;
+    }
+    if (m_frames > 0) m_ticks += std::max(1, ticksSincePrevious);
+    ++m_frames;
+    return result;
+}
+
+void RecordQueue::CompleteCopies() {
+    std::lock_guard<std::mutex> pending(m_pendingMutex);
+    if (m_pending.empty()) return;
+    const PushResult stored = Store(m_pending, m_pendingTicks, true);
+    m_pending.release();
+    if (stored.waited) m_waitedLater = true;
+}
+
+RecordQueue::PushResult RecordQueue::Store(const cv::Mat& picture, int ticksSincePrevious, bool pushed) {
+    PushResult result;
     cv::Mat buffer;
     const size_t bytes = Bytes(picture);
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (true) {
-            if (!m_error.empty() || m_cancel || m_ending) {
+            if (!m_error.empty() || m_cancel || (m_ending && !pushed)) {
                 result.ok = false;
                 return result;
             }
             if (!m_free.empty() || m_allocated < m_buffers || m_memoryUsed + bytes <= m_limits.memoryBytes) break;
             // Every buffer waits: the picture goes to the file, unless it is full too.
-            if (SpoolToFile(picture, ticksSincePrevious, lock, result)) {
-                if (!result.ok) return result;
-                if (m_frames > 0) m_ticks += std::max(1, ticksSincePrevious);
-                ++m_frames;
-                return result;
-            }
+            if (SpoolToFile(picture, ticksSincePrevious, lock, result)) return result;
             result.waited = true;
             m_callerWaiting = true;
             m_space.wait(lock);
@@ -227,8 +260,6 @@ RecordQueue::PushResult RecordQueue::Push(const cv::Mat& picture, int ticksSince
         ++m_pushed;
     }
     m_rawReady.notify_one();
-    if (m_frames > 0) m_ticks += std::max(1, ticksSincePrevious);
-    ++m_frames;
     return result;
 }
 
@@ -298,9 +329,20 @@ bool RecordQueue::SpoolToFile(const cv::Mat& picture, int ticks, std::unique_loc
 void RecordQueue::Prepare() {
     if (m_limits.lowPriority) LowerPriority();
     cv::Mat scratch;  // a picture read back from the file
+    bool lastCopied = false;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         m_rawReady.wait(lock, [this] { return !m_raw.empty() || m_ending || m_cancel; });
+        if (m_raw.empty() && m_ending && !m_cancel && !lastCopied) {
+            // The last frame pushed may wait for its copy still: made here, so that stop does
+            // not make it on the caller's thread. The picture does not change before it is
+            // made: the caller's CompleteCopies would wait for this one.
+            lastCopied = true;
+            lock.unlock();
+            CompleteCopies();
+            lock.lock();
+            continue;
+        }
         if (m_cancel || m_raw.empty()) break;
         Raw raw = std::move(m_raw.front());
         m_raw.pop_front();
@@ -393,8 +435,9 @@ void RecordQueue::Encode() {
     }
     if (!m_cancel && m_prepared && m_error.empty()) {
         const int alone = m_aloneTicks;
+        const int last = m_lastTicks;
         lock.unlock();
-        const std::string why = m_recorder->Finish(alone);
+        const std::string why = m_recorder->Finish(alone, last);
         const Failure failure = m_recorder->Failed();
         lock.lock();
         Keep(why, failure);
@@ -411,9 +454,9 @@ void RecordQueue::Encode() {
     m_space.notify_all();
 }
 
-void RecordQueue::FinishInBackground(int aloneTicks) {
+void RecordQueue::FinishInBackground(int aloneTicks, int lastTicks) {
     if (m_buffers == 0) {
-        std::string why = m_recorder ? m_recorder->Finish(aloneTicks) : std::string();
+        std::string why = m_recorder ? m_recorder->Finish(aloneTicks, lastTicks) : std::string();
         std::lock_guard<std::mutex> lock(m_mutex);
         Keep(why, m_recorder ? m_recorder->Failed() : Failure{});
         m_ending = true;
@@ -425,12 +468,13 @@ void RecordQueue::FinishInBackground(int aloneTicks) {
         if (m_ending || m_cancel) return;
         m_ending = true;
         m_aloneTicks = aloneTicks;
+        m_lastTicks = lastTicks;
     }
     m_rawReady.notify_all();
 }
 
-std::string RecordQueue::Finish(int aloneTicks) {
-    FinishInBackground(aloneTicks);
+std::string RecordQueue::Finish(int aloneTicks, int lastTicks) {
+    FinishInBackground(aloneTicks, lastTicks);
     return Wait();
 }
 

@@ -58,12 +58,20 @@ public:
     RecordQueue(const RecordQueue&) = delete;
     RecordQueue& operator=(const RecordQueue&) = delete;
 
-    // Same meaning as Recorder::AddFrame; the picture is copied before it returns.
+    // Same meaning as Recorder::AddFrame; the picture is copied before it returns, or, with
+    // DeferCopies, held until CompleteCopies.
     [[nodiscard]] PushResult Push(const cv::Mat& picture, int ticksSincePrevious);
+    // Push then only keeps the picture's header, and the copy is made by CompleteCopies, which
+    // the caller runs (on any thread) before the picture's pixels next change: for a canvas
+    // that changes its picture on a worker, which then pays the copy instead of the window.
+    // After FinishInBackground the preparing thread makes the last one, unless the caller's
+    // CompleteCopies comes first; either waits for the other.
+    void DeferCopies(bool defer) { m_defer = defer && m_buffers > 0; }
+    void CompleteCopies();
     // Waits for the queued frames, then finishes the file. Empty on success, else the reason.
-    [[nodiscard]] std::string Finish(int aloneTicks);
+    [[nodiscard]] std::string Finish(int aloneTicks, int lastTicks = 0);
     // The same without waiting: no Push after it; Done says when it is over, Error how.
-    void FinishInBackground(int aloneTicks);
+    void FinishInBackground(int aloneTicks, int lastTicks = 0);
     // Waits until the file is finished (or failed, or cancelled). Empty on success.
     [[nodiscard]] std::string Wait();
     // Stops encoding and discards the file (also while finishing in the background); Error
@@ -115,6 +123,9 @@ private:
     [[nodiscard]] bool SpoolToFile(const cv::Mat& picture, int ticks, std::unique_lock<std::mutex>& lock,
                                    PushResult& result);
     [[nodiscard]] bool ReadBack(Raw& raw);
+    // The copy into a buffer or the spool file, for the preparing thread; pushed: a deferred
+    // copy of a frame pushed before the end.
+    [[nodiscard]] PushResult Store(const cv::Mat& picture, int ticks, bool pushed = false);
 
     std::string m_path;
     RecordFormat m_format = RecordFormat::Gif;
@@ -141,6 +152,7 @@ private:
     bool m_cancel = false;
     bool m_finished = false;  // the file is finished (or failed)
     int m_aloneTicks = 1;
+    int m_lastTicks = 0;
     bool m_callerWaiting = false;
     std::function<void()> m_beforeEncode;
     std::string m_error;
@@ -149,6 +161,12 @@ private:
     std::atomic<int> m_pushed{0};
     std::thread m_preparer;
     std::thread m_encoder;
+    // The picture pushed last while copies are deferred, not copied yet.
+    std::mutex m_pendingMutex;
+    cv::Mat m_pending;
+    int m_pendingTicks = 0;
+    std::atomic<bool> m_waitedLater{false};  // a deferred copy waited for room
+    bool m_defer = false;
     // Caller's side only.
     int m_frames = 0;
     long long m_ticks = 0;

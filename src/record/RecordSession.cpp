@@ -31,6 +31,7 @@ std::unique_ptr<RecordSession> RecordSession::Open(const std::string& path, cons
 RecordSession::TickResult RecordSession::Begin(const cv::Mat& picture, unsigned long long changes) {
     m_running = 0;
     m_paused = 0;
+    m_lent = 0;
     return Frame(picture, changes);
 }
 
@@ -50,7 +51,13 @@ RecordSession::TickResult RecordSession::Tick(const cv::Mat& picture, unsigned l
 }
 
 RecordSession::TickResult RecordSession::Shown(const cv::Mat& picture, unsigned long long changes) {
-    if (changes != m_seen) return Frame(picture, changes);
+    if (changes != m_seen) {
+        if (m_running + m_paused == 0) {
+            ++m_lent;
+            m_running = 1;
+        }
+        return Frame(picture, changes);
+    }
     TickResult result;
     result.ok = m_queue->Error().empty();
     return result;
@@ -59,7 +66,11 @@ RecordSession::TickResult RecordSession::Shown(const cv::Mat& picture, unsigned 
 RecordSession::TickResult RecordSession::Frame(const cv::Mat& picture, unsigned long long changes) {
     TickResult result;
     m_seen = changes;
-    const RecordQueue::PushResult pushed = m_queue->Push(picture, std::max(1, m_running + m_paused));
+    int ticks = std::max(1, m_running + m_paused);
+    const int repaid = std::min(m_lent, ticks - 1);
+    ticks -= repaid;
+    m_lent -= repaid;
+    const RecordQueue::PushResult pushed = m_queue->Push(picture, ticks);
     m_running = 0;
     m_paused = 0;
     result.ok = pushed.ok;
@@ -68,8 +79,12 @@ RecordSession::TickResult RecordSession::Frame(const cv::Mat& picture, unsigned 
     return result;
 }
 
-std::string RecordSession::Finish(int intervalMs) { return m_queue->Finish(IntervalTicks(intervalMs)); }
+std::string RecordSession::Finish(int intervalMs, bool seen) {
+    return m_queue->Finish(IntervalTicks(intervalMs), seen ? std::max(0, m_running + m_paused - m_lent) : 0);
+}
 
-void RecordSession::FinishInBackground(int intervalMs) { m_queue->FinishInBackground(IntervalTicks(intervalMs)); }
+void RecordSession::FinishInBackground(int intervalMs, bool seen) {
+    m_queue->FinishInBackground(IntervalTicks(intervalMs), seen ? std::max(0, m_running + m_paused - m_lent) : 0);
+}
 
 }  // namespace fantaro

@@ -42,19 +42,26 @@ public:
     // picture (busy), the tick only counts: the change is taken when the pass shows (Shown).
     [[nodiscard]] TickResult Tick(const cv::Mat& picture, unsigned long long changes, bool paused, bool busy = false);
     // A change that showed between ticks (a pass the canvas ran on its worker): recorded as at
-    // the tick before, which asked for it; no tick is counted.
+    // the tick before, which asked for it; no tick is counted. When the frame before took that
+    // tick already, this one borrows one from the next.
     [[nodiscard]] TickResult Shown(const cv::Mat& picture, unsigned long long changes);
     // A frame now, whether or not the count moved: the renderer's frame after a stroke or filter.
     [[nodiscard]] TickResult Frame(const cv::Mat& picture, unsigned long long changes);
     // Finishes the file; a lone frame lasts the ticks of the pass interval. Empty on success.
-    [[nodiscard]] std::string Finish(int intervalMs);
+    // Seen: the last frame lasts the ticks counted since it (if any), as it was seen in a
+    // window, rather than as long as the one before it.
+    [[nodiscard]] std::string Finish(int intervalMs, bool seen = false);
     // The same without waiting for the encoder: the file is finished behind the caller, who
     // polls Done and Progress, and may Cancel (nothing is left). No Tick or Frame after it.
-    void FinishInBackground(int intervalMs);
+    void FinishInBackground(int intervalMs, bool seen = false);
     [[nodiscard]] std::string Wait() { return m_queue->Wait(); }
     void Cancel() { m_queue->Cancel(); }
     [[nodiscard]] bool Done() const { return m_queue->Done(); }
     [[nodiscard]] double Progress() const { return m_queue->Progress(); }
+
+    // As for RecordQueue: frames copied where the picture next changes.
+    void DeferCopies(bool defer) { m_queue->DeferCopies(defer); }
+    void CompleteCopies() { m_queue->CompleteCopies(); }
 
     [[nodiscard]] std::string Error() const { return m_queue->Error(); }
     [[nodiscard]] Failure Failed() const { return m_queue->Failed(); }
@@ -70,6 +77,10 @@ private:
     unsigned long long m_seen = 0;
     int m_running = 0;  // ticks since the last frame while drifting
     int m_paused = 0;   // and while paused, capped
+    // Ticks lent to frames that showed without one of their own (a pass that had waited behind
+    // another shows right after it): paid back from the frames after, so that the recording
+    // stays as long as the ticks that passed.
+    int m_lent = 0;
 };
 
 }  // namespace fantaro

@@ -237,11 +237,11 @@ std::string Recorder::Add(const cv::Mat* picture, const cv::Mat* prepared, cv::S
     return {};
 }
 
-std::string Recorder::Finish(int aloneTicks) {
+std::string Recorder::Finish(int aloneTicks, int lastTicks) {
     if (!m_error.empty()) return m_error;
     if (m_finished) return {};
     if (m_frames == 0) return Fail(Failure::Kind::Other, "no frame was recorded");
-    const int ticks = m_lastTicks > 0 ? m_lastTicks : std::max(1, aloneTicks);
+    const int ticks = m_lastTicks > 0 ? (lastTicks > 0 ? lastTicks : m_lastTicks) : std::max(1, aloneTicks);
     if (std::string why = m_sink->Write(m_pending, m_pendingStart, ticks); !why.empty()) return FailEncoder(why);
     m_ticks += ticks;
     if (std::string why = m_sink->Finish(); !why.empty()) return FailEncoder(why);

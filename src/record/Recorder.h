@@ -50,9 +50,10 @@ public:
                                       cv::Mat& out);
     [[nodiscard]] std::string AddPrepared(const cv::Mat& prepared, cv::Size input, int inputType,
                                           int ticksSincePrevious);
-    // Writes the held frame, lasting as long as the one before it, or aloneTicks when it is
-    // the only one; closes the file and renames it into place. Empty on success.
-    [[nodiscard]] std::string Finish(int aloneTicks);
+    // Writes the held frame, lasting lastTicks when given (the ticks it was seen), else as long
+    // as the one before it, or aloneTicks when it is the only one; closes the file and renames
+    // it into place. Empty on success.
+    [[nodiscard]] std::string Finish(int aloneTicks, int lastTicks = 0);
 
     [[nodiscard]] const std::string& Path() const { return m_path; }
     // The first failure as data; the error's words come from it.

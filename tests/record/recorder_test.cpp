@@ -243,7 +243,8 @@ TEST(Recorder, FullDiskLeavesNoFile) {
 
 // The encoder is held until every frame is pushed (or the caller is blocked on a full spool):
 // the caller never waits while there is room, pictures beyond the memory go to the spool file,
-// and the file has every frame, in order, exactly.
+// and the file has every frame, in order, exactly. Deferred, the caller changes one picture in
+// place, as the canvas does, and another thread copies each frame just before that.
 TEST(RecordQueue, SpoolsBehindAHeldEncoderAndKeepsEveryFrame) {
     struct Case {
         const char* name;
@@ -257,7 +258,8 @@ TEST(RecordQueue, SpoolsBehindAHeldEncoderAndKeepsEveryFrame) {
         {"file", 1, {1, 0, false}, true, false},
         {"full", 1, {1, 1, false}, true, true},  // room for one picture in the file
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases) for (const bool defer : {false, true}) {
+        SCOPED_TRACE(defer ? "deferred" : "copied at once");
         TempDir dir;
         std::string error;
         std::atomic<RecordQueue*> self{nullptr};
@@ -270,10 +272,16 @@ TEST(RecordQueue, SpoolsBehindAHeldEncoderAndKeepsEveryFrame) {
         self = queue.get();
         bool waited = false;
         bool toFile = false;
+        queue->DeferCopies(defer);
         std::vector<cv::Mat> frames;
+        cv::Mat canvas;
         for (int i = 0; i < 8; ++i) {
             frames.push_back(Scene(180, 320, i));
-            const RecordQueue::PushResult r = queue->Push(frames.back(), 2);
+            if (defer) {
+                std::thread([&] { queue->CompleteCopies(); }).join();
+                frames.back().copyTo(canvas);
+            }
+            const RecordQueue::PushResult r = queue->Push(defer ? canvas : frames.back(), 2);
             ASSERT_TRUE(r.ok) << c.name;
             waited = waited || r.waited;
             toFile = toFile || queue->Spooled() > 0;
