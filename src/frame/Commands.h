@@ -97,7 +97,7 @@ inline constexpr std::array<CommandDef, 28> kCommands = {{
      ":/toolbar/revert.svg"},
     {ID_ANIM_RECORD, "録画開始(&M)...", {"Ctrl+Shift+R"}, "アニメーションのファイルへの録画を開始/停止",
      "録画開始/録画停止", "録画", ":/toolbar/record.svg"},
-    {ID_ANIM_HISTORY_RECORD, "履歴から録画(&Y)...", {}, "履歴の一部または全体をファイルに録画する", "履歴から録画",
+    {ID_ANIM_HISTORY_RECORD, "履歴から録画(&Y)...", {"Ctrl+Shift+Y"}, "履歴の一部または全体をファイルに録画する", "履歴から録画",
      nullptr, nullptr},
     {ID_ANIM_BACK, "1つ戻る(&B)", {"Alt+Left"}, "アニメーションを1つ前の変化に戻し、一時停止する", "1つ戻る",
      "1つ戻る", ":/toolbar/back.svg"},

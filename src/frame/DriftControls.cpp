@@ -78,13 +78,21 @@ std::optional<CDriftControls::RecordChoice> AskRecordPath(QWidget* parent, const
     dialog.selectFile(Shown(proposed));
     auto* fullSize = new QCheckBox(QString::fromUtf8(kRecordFullSize), &dialog);
     QComboBox* spanBox = nullptr;
+    QLabel* spanLabel = nullptr;
     if (!spans.isEmpty()) {
         spanBox = new QComboBox(&dialog);
         spanBox->addItems(spans);
+        spanLabel = new QLabel(QString::fromUtf8(kRecordSpan), &dialog);
+        spanLabel->setBuddy(spanBox);
     }
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        // Under the dialog's own fields: the label in their labels' column.
+        if (spanBox != nullptr) {
+            const int row = grid->rowCount();
+            grid->addWidget(spanLabel, row, 0);
+            grid->addWidget(spanBox, row, 1, 1, grid->columnCount() - 1);
+        }
         grid->addWidget(fullSize, grid->rowCount(), 0, 1, grid->columnCount());
-        if (spanBox != nullptr) grid->addWidget(spanBox, grid->rowCount(), 0, 1, grid->columnCount());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     if (spanBox != nullptr && span != nullptr) *span = spanBox->currentIndex();

@@ -35,6 +35,7 @@ inline constexpr const char* kRevertFailed = "%1 を読み込めませんでし�
 inline constexpr const char* kRecordFilters =
     "GIF アニメーション (*.gif);;WebP アニメーション (*.webp);;APNG (*.apng *.png);;MP4 動画 (*.mp4)";
 inline constexpr const char* kRecordFullSize = "元の大きさのまま録画する(&F)";
+inline constexpr const char* kRecordSpan = "範囲(&A):";
 inline constexpr const char* kRecordStartFailed = "%1 に録画できませんでした。\n%2";
 inline constexpr const char* kRecordFailed = "%1 に録画できなくなったため、録画を停止しました。\n%2";
 inline constexpr const char* kRecordFinishingStatus = "録画を書き出しています… %1%";

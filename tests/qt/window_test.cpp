@@ -238,7 +238,7 @@ TEST_F(WindowTest, MenusShowTheirItemsKeysAndSeparators) {
         "表示(&V): [ツール バー(&T)] [ステータス バー(&S)] [アニメーション ツール バー(&A)]",
         "アニメーション(&A): [画像を書き出す(&E)...\tCtrl+E] [クリップボードにコピー(&C)\tCtrl+Shift+C] [-] "
         "[一時停止(&P)\tSpace] [1回進める(&S)\tCtrl+.] [元の画像に戻す(&R)\tCtrl+R] [-] [1つ戻る(&B)\tAlt+←] [1つ進む(&F)\tAlt+→] [-] "
-        "[録画開始(&M)...\tCtrl+Shift+R] [履歴から録画(&Y)...] [-] [履歴を保存(&H)...] [履歴を開く(&O)...] [前回の続きを開く(&L)]",
+        "[録画開始(&M)...\tCtrl+Shift+R] [履歴から録画(&Y)...\tCtrl+Shift+Y] [-] [履歴を保存(&H)...] [履歴を開く(&O)...] [前回の続きを開く(&L)]",
         "ヘルプ(&H): [目次(&C)] [-] [レジストリの削除(&U)] [-] [バージョン情報 Pelidor Fantaro(&A)...]",
     };
     EXPECT_EQ(shown, expected);
