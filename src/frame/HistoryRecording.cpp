@@ -10,7 +10,20 @@ namespace fantaro {
 
 void TickLog::Reset(long long change) {
     m_calls.clear();
+    m_repeats = 0;
     m_base = change;
+}
+
+void TickLog::Add(const TickCall& call) {
+    const bool same = !m_calls.empty() && call.paused && !call.shown && m_calls.back().paused &&
+                      !m_calls.back().shown && m_calls.back().change == call.change && m_calls.back().busy == call.busy;
+    m_repeats = same ? m_repeats + 1 : 0;
+    if (m_repeats >= RecordSession::kMaxPausedTicks) {
+        ++m_calls.back().dropped;
+        return;
+    }
+    m_calls.push_back(call);
+    m_calls.back().dropped = 0;
 }
 
 void TickLog::DropBefore(long long first) {
@@ -22,6 +35,7 @@ void TickLog::DropBefore(long long first) {
 void TickLog::DropAfter(long long change) {
     while (!m_calls.empty() && m_calls.back().change > change) m_calls.pop_back();
     m_base = std::min(m_base, change);
+    m_repeats = 0;
 }
 
 TickLog::Span TickLog::SpanTo(long long to, long long maxTicks) const {
@@ -29,16 +43,32 @@ TickLog::Span TickLog::SpanTo(long long to, long long maxTicks) const {
     while (end > 0 && m_calls[end - 1].change > to) --end;
     std::size_t begin = end;
     long long ticks = 0;
+    long long partial = -1;  // the ticks taken of the first call's, when not all of them
     while (begin > 0) {
-        const bool tick = !m_calls[begin - 1].shown;
+        const TickCall& call = m_calls[begin - 1];
+        const bool tick = !call.shown;
         if (tick && maxTicks >= 0 && ticks == maxTicks) break;
-        if (tick) ++ticks;
         --begin;
+        if (!tick) continue;
+        const long long weight = 1LL + call.dropped;
+        if (maxTicks >= 0 && ticks + weight > maxTicks) {
+            partial = maxTicks - ticks;
+            ticks = maxTicks;
+            break;
+        }
+        ticks += weight;
     }
     Span span;
     span.from = begin > 0 ? m_calls[begin - 1].change : std::min(m_base, to);
-    span.calls.assign(m_calls.begin() + static_cast<std::ptrdiff_t>(begin),
-                      m_calls.begin() + static_cast<std::ptrdiff_t>(end));
+    // The counted ticks come back as calls, as many as can still count: past the cap a paused
+    // tick changes nothing.
+    for (std::size_t i = begin; i < end; ++i) {
+        TickCall call = m_calls[i];
+        const long long all = i == begin && partial >= 0 ? partial : 1LL + call.dropped;
+        call.dropped = 0;
+        const long long copies = std::min<long long>(all, 1LL + RecordSession::kMaxPausedTicks);
+        for (long long k = 0; k < copies; ++k) span.calls.push_back(call);
+    }
     return span;
 }
 

@@ -22,6 +22,7 @@ struct TickCall {
     bool shown = false;
     bool paused = false;
     bool busy = false;
+    int dropped = 0;  // like ticks after it, in the log only as this count
 };
 
 // The calls beside the history, trimmed as it is, so that any kept span can be recorded again
@@ -30,7 +31,9 @@ class TickLog {
 public:
     // A new start at the change kept now (a load, an opened history): no calls before it.
     void Reset(long long change);
-    void Add(const TickCall& call) { m_calls.push_back(call); }
+    // A paused tick like the kMaxPausedTicks before it is only counted: a recording counts no
+    // more of them per frame, so a long pause costs no memory.
+    void Add(const TickCall& call);
     // The history dropped its moments before first.
     void DropBefore(long long first);
     // The history goes on from change, forgetting what followed it.
@@ -48,6 +51,7 @@ public:
 private:
     std::deque<TickCall> m_calls;
     long long m_base = 0;  // the change kept right before the first call
+    int m_repeats = 0;     // the last call's like right before it
 };
 
 // A span of the history written as a recording on a thread of its own: the history's moments

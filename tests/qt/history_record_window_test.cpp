@@ -23,6 +23,7 @@
 #include "frame/Commands.h"
 #include "frame/DriftControls.h"
 #include "frame/HistoryControls.h"
+#include "record/RecordSession.h"
 #include "frame/HistoryRecording.h"
 #include "frame/MainFrame.h"
 #include "panel/qt/SliderForm.h"
@@ -189,6 +190,31 @@ TEST(TickLog, SpansAndTrimming) {
             EXPECT_EQ(span.calls[i].busy, calls[c.first + i].busy);
         }
     }
+}
+
+// An hour's pause keeps no more paused ticks than a recording counts for one frame, though a
+// span still counts all of them; a tick after it, or a stroke shown in it, is kept again.
+TEST(TickLog, ALongPauseIsBounded) {
+    TickLog log;
+    log.Reset(0);
+    log.Add({0, false, false, false});
+    for (int i = 0; i < 180000; ++i) log.Add({0, false, true, false});
+    EXPECT_EQ(log.Size(), 1U + RecordSession::kMaxPausedTicks);
+    const std::size_t cap = RecordSession::kMaxPausedTicks;
+    const struct {
+        long long maxTicks;
+        std::size_t calls;  // enough to reach the cap where the ticks would, and at most twice it
+    } spans[] = {{50, 50}, {150, cap + 1}, {179999, 2 * cap - 1}, {180000, 2 * cap}, {180001, 2 * cap + 1},
+                 {-1, 2 * cap + 1}};
+    for (const auto& s : spans) {
+        const TickLog::Span span = log.SpanTo(0, s.maxTicks);
+        EXPECT_EQ(span.calls.size(), s.calls) << s.maxTicks;
+        EXPECT_EQ(span.from, 0) << s.maxTicks;
+    }
+    log.Add({1, true, false, false});
+    for (int i = 0; i < 3; ++i) log.Add({1, false, true, false});
+    log.Add({1, false, false, false});
+    EXPECT_EQ(log.Size(), 1U + RecordSession::kMaxPausedTicks + 5);
 }
 
 // Cancelled while it writes: no file under the name, and none beside it; the command is back.
