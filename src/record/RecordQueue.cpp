@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,8 @@ namespace {
 // Frames prepared and waiting for the encoder: enough to keep it busy.
 constexpr size_t kPrepared = 2;
 constexpr int kLowestPriority = 19;
+// How long the last frame's copy is left to the caller after the end.
+constexpr std::chrono::milliseconds kLastCopyWait{1000};
 
 std::string TempFolder() {
     const char* dir = std::getenv("TMPDIR");
@@ -110,6 +113,7 @@ void RecordQueue::Stop() {
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         m_pending.release();
+        m_hasPending = false;
     }
     m_rawReady.notify_all();
     m_ready.notify_all();
@@ -185,6 +189,7 @@ RecordQueue::PushResult RecordQueue::Push(const cv::Mat& picture, int ticksSince
             std::lock_guard<std::mutex> lock(m_pendingMutex);
             m_pending = picture;
             m_pendingTicks = ticksSincePrevious;
+            m_hasPending = true;
         }
         result.waited = m_waitedLater.exchange(false);
     } else {
@@ -201,6 +206,12 @@ void RecordQueue::CompleteCopies() {
     if (m_pending.empty()) return;
     const PushResult stored = Store(m_pending, m_pendingTicks, true);
     m_pending.release();
+    {
+        // Told under the queue's lock, so that the preparing thread's wait cannot miss it.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hasPending = false;
+    }
+    m_rawReady.notify_all();
     if (stored.waited) m_waitedLater = true;
 }
 
@@ -333,10 +344,12 @@ void RecordQueue::Prepare() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         m_rawReady.wait(lock, [this] { return !m_raw.empty() || m_ending || m_cancel; });
-        if (m_raw.empty() && m_ending && !m_cancel && !lastCopied) {
-            // The last frame pushed may wait for its copy still: made here, so that stop does
-            // not make it on the caller's thread. The picture does not change before it is
-            // made: the caller's CompleteCopies would wait for this one.
+        if (m_raw.empty() && m_ending && !m_cancel && !lastCopied && m_hasPending) {
+            // The last frame pushed waits for its copy still. The canvas's next change makes it
+            // at its own priority, mostly within a pass interval; without one (paused), it is
+            // made here, so that stop does not make it on the caller's thread. The picture does
+            // not change before it is made: the caller's CompleteCopies would wait for this one.
+            if (m_rawReady.wait_for(lock, kLastCopyWait, [this] { return !m_hasPending || m_cancel; })) continue;
             lastCopied = true;
             lock.unlock();
             CompleteCopies();

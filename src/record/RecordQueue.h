@@ -64,8 +64,9 @@ public:
     // Push then only keeps the picture's header, and the copy is made by CompleteCopies, which
     // the caller runs (on any thread) before the picture's pixels next change: for a canvas
     // that changes its picture on a worker, which then pays the copy instead of the window.
-    // After FinishInBackground the preparing thread makes the last one, unless the caller's
-    // CompleteCopies comes first; either waits for the other.
+    // After FinishInBackground the caller's CompleteCopies (the canvas's next change) has a
+    // second to make the last one; then the preparing thread makes it; either waits for the
+    // other.
     void DeferCopies(bool defer) { m_defer = defer && m_buffers > 0; }
     void CompleteCopies();
     // Waits for the queued frames, then finishes the file. Empty on success, else the reason.
@@ -166,6 +167,7 @@ private:
     cv::Mat m_pending;
     int m_pendingTicks = 0;
     std::atomic<bool> m_waitedLater{false};  // a deferred copy waited for room
+    std::atomic<bool> m_hasPending{false};   // m_pending holds a picture
     bool m_defer = false;
     // Caller's side only.
     int m_frames = 0;
