@@ -167,6 +167,7 @@ CDriftControls::~CDriftControls() {
     m_canvas.onPassShown = nullptr;
     m_canvas.onReplaced = nullptr;
     FinishRecording(Tell::Never);
+    ReleaseCopies();  // nothing changes the picture any more
     // Without the window's question (quitting asks it): the files are finished, not dropped.
     for (const std::unique_ptr<RecordSession>& session : m_finishing) (void)session->Wait();
 }
@@ -408,6 +409,7 @@ int CDriftControls::FinishingPercent() const {
 
 void CDriftControls::WaitForFinishing() {
     FinishRecording(Tell::Never);
+    ReleaseCopies();  // quitting: the last copy now, not after the preparing thread's wait
     // The commands say the recording is over, whether or not its file is whole yet.
     UpdateCommands();
     UpdateStatus();
