@@ -106,6 +106,7 @@ std::unique_ptr<RecordQueue> RecordQueue::Open(const std::string& path, const Re
 RecordQueue::~RecordQueue() { Stop(); }
 
 void RecordQueue::Stop() {
+    m_callerStopped = true;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_cancel = true;
@@ -150,6 +151,7 @@ void RecordQueue::Keep(const std::string& why, const Failure& failure) {
     if (why.empty() || !m_error.empty()) return;
     m_error = why;
     m_failure = failure;
+    m_failed = true;
 }
 
 Failure RecordQueue::Failed() const {
@@ -178,12 +180,10 @@ RecordQueue::PushResult RecordQueue::Push(const cv::Mat& picture, int ticksSince
     }
     if (m_defer) {
         CompleteCopies();  // one behind the other, in order
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_error.empty() || m_cancel || m_ending) {
-                result.ok = false;
-                return result;
-            }
+        // Without the queue's lock (see Error); cancel and the end are the caller's own.
+        if (m_failed.load() || m_callerStopped) {
+            result.ok = false;
+            return result;
         }
         {
             std::lock_guard<std::mutex> lock(m_pendingMutex);
@@ -462,18 +462,21 @@ void RecordQueue::Encode() {
         lock.lock();
     }
     m_finished = true;
+    m_isDone = true;
     lock.unlock();
     m_done.notify_all();
     m_space.notify_all();
 }
 
 void RecordQueue::FinishInBackground(int aloneTicks, int lastTicks) {
+    m_callerStopped = true;
     if (m_buffers == 0) {
         std::string why = m_recorder ? m_recorder->Finish(aloneTicks, lastTicks) : std::string();
         std::lock_guard<std::mutex> lock(m_mutex);
         Keep(why, m_recorder ? m_recorder->Failed() : Failure{});
         m_ending = true;
         m_finished = true;
+    m_isDone = true;
         return;
     }
     {
@@ -504,10 +507,7 @@ std::string RecordQueue::Wait() {
     return why;
 }
 
-bool RecordQueue::Done() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_finished;
-}
+bool RecordQueue::Done() const { return m_isDone.load(); }
 
 double RecordQueue::Progress() const {
     const int pushed = m_pushed.load();
@@ -526,6 +526,9 @@ unsigned long long RecordQueue::Spooled() const {
 }
 
 std::string RecordQueue::Error() const {
+    // Asked at every tick: no lock while all is well, which a thread at the lowest priority
+    // could hold, preempted, for as long as the scheduler leaves it waiting.
+    if (!m_failed.load()) return {};
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_error;
 }

@@ -168,6 +168,9 @@ private:
     int m_pendingTicks = 0;
     std::atomic<bool> m_waitedLater{false};  // a deferred copy waited for room
     std::atomic<bool> m_hasPending{false};   // m_pending holds a picture
+    std::atomic<bool> m_failed{false};       // m_error is set
+    std::atomic<bool> m_isDone{false};        // m_finished, without the lock
+    std::atomic<bool> m_callerStopped{false};  // cancelled or ended: no more pushes
     bool m_defer = false;
     // Caller's side only.
     int m_frames = 0;
