@@ -383,7 +383,10 @@ void RecordQueue::Prepare() {
         lock.lock();
         if (raw.offset >= 0) {
             m_fileUsed -= static_cast<unsigned long long>(raw.size.area()) * CV_ELEM_SIZE(raw.type);
-        } else if (static_cast<int>(m_free.size()) < m_buffers) {
+        } else if (static_cast<int>(m_free.size()) < m_buffers || !m_ending) {
+            // Kept while pictures still come, within the memory bound: a buffer given back and
+            // made again costs the process's memory map lock twice (unmapping, then mapping
+            // and faulting in), and the window's thread waits on that lock at its own faults.
             m_free.push_back(std::move(raw.picture));
         } else {
             // Made for a burst: given back.
