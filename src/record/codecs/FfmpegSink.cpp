@@ -78,6 +78,7 @@ public:
 private:
     std::string StartGifFilter(cv::Size size);
     std::string Encode(AVFrame* frame);
+    int WritableFrame();
     std::string Filter(AVFrame* frame);
     std::string Written() const;
 
@@ -201,6 +202,7 @@ std::string FfmpegSink::Start(const std::string& path, cv::Size size, int channe
     m_frame->width = size.width;
     m_frame->height = size.height;
     if ((err = av_frame_get_buffer(m_frame, 0)) < 0) return AvError(err);
+    if (m_info.format == RecordFormat::Gif) std::memset(m_frame->buf[0]->data, 0, m_frame->buf[0]->size);
     if (m_info.format == RecordFormat::Mp4) {
         m_sws = sws_getContext(size.width, size.height, AV_PIX_FMT_BGR24, size.width, size.height,
                                AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -223,8 +225,23 @@ std::string FfmpegSink::Written() const {
     return {};
 }
 
+// The area scaling for a GIF's palette statistics reads past an odd side into the frame's
+// padding, which is kept zero so that the same frames always make the same file: a frame the
+// filters still hold gets a new zeroed buffer instead of a copy of the old one.
+int FfmpegSink::WritableFrame() {
+    if (m_info.format != RecordFormat::Gif) return av_frame_make_writable(m_frame);
+    if (av_frame_is_writable(m_frame)) return 0;
+    av_frame_unref(m_frame);
+    m_frame->format = AV_PIX_FMT_BGR24;
+    m_frame->width = m_enc->width;
+    m_frame->height = m_enc->height;
+    const int err = av_frame_get_buffer(m_frame, 0);
+    if (err >= 0) std::memset(m_frame->buf[0]->data, 0, m_frame->buf[0]->size);
+    return err;
+}
+
 std::string FfmpegSink::Write(const cv::Mat& frame, long long startTick, int ticks) {
-    int err = av_frame_make_writable(m_frame);
+    int err = WritableFrame();
     if (err < 0) return AvError(err);
     if (m_info.format == RecordFormat::Mp4) {
         const uint8_t* src[1] = {frame.data};
