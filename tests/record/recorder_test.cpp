@@ -87,6 +87,7 @@ TEST(Recorder, EveryFormatKeepsFramesSizeAndDurations) {
         {{0, 15, 3}, 9, {300, 60, 60}},
         {{0, 1, 100}, 9, {20, 2000, 2000}},
         {{0}, 7, {140}},
+        {{0, 2, 5, 1}, 3, {40, 100, 20, 20}},
     };
     for (const FormatCase& format : kFormats) {
         for (const Timing& timing : kTimings) {
@@ -114,6 +115,20 @@ TEST(Recorder, EveryFormatKeepsFramesSizeAndDurations) {
             }
             EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{format.name}) << "temporary left";
         }
+    }
+}
+
+// A GIF's palettes are made from a half-size copy of each frame; odd sides read past the picture,
+// and what lay there once made every run's file different.
+TEST(Recorder, TheSameFramesMakeTheSameGif) {
+    TempDir dir;
+    std::vector<cv::Mat> frames;
+    for (int k = 0; k < 5; ++k) frames.push_back(Scene(331, 401, k));
+    const std::vector<int> ticks = {0, 3, 1, 4, 2};
+    ASSERT_EQ(Record(dir.File("a.gif"), frames, ticks, 5), "");
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_EQ(Record(dir.File("b.gif"), frames, ticks, 5), "");
+        EXPECT_TRUE(ReadFile(dir.File("b.gif")) == ReadFile(dir.File("a.gif"))) << "run " << run;
     }
 }
 

@@ -2,17 +2,17 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include <opencv2/imgproc.hpp>
 
 #include "platform/Clock.h"
+#include "record/codecs/GifPalettes.h"
 #include "record/codecs/Sinks.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -48,24 +48,6 @@ const FormatInfo& InfoFor(RecordFormat format) {
     return kInfos[0];
 }
 
-// Per-frame palettes: each frame gets the best 256 colours for itself, and nothing waits for
-// the end of the stream, so memory stays flat however long the recording runs. The colour
-// statistics come from an area-averaged copy of a large frame, at least kStatsPixels big:
-// counting every colour of a full frame took most of the time (docs/performance.md).
-constexpr int kStatsPixels = 32768;
-
-std::string GifFilter(cv::Size size) {
-    int divisor = 1;
-    while (divisor < 4 && static_cast<long long>(size.width / (divisor * 2)) * (size.height / (divisor * 2)) >=
-                              kStatsPixels) {
-        divisor *= 2;
-    }
-    const std::string stats = divisor == 1 ? std::string()
-                                           : "scale=iw/" + std::to_string(divisor) + ":ih/" +
-                                                 std::to_string(divisor) + ":flags=area,";
-    return "split[a][b];[a]" + stats + "palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
-}
-
 class FfmpegSink final : public FrameSink {
 public:
     explicit FfmpegSink(RecordFormat format) : m_info(InfoFor(format)) {}
@@ -76,9 +58,8 @@ public:
     std::string Finish() override;
 
 private:
-    std::string StartGifFilter(cv::Size size);
     std::string Encode(AVFrame* frame);
-    std::string Filter(AVFrame* frame);
+    int WritableFrame();
     std::string Written() const;
 
     const FormatInfo& m_info;
@@ -86,12 +67,9 @@ private:
     AVCodecContext* m_enc = nullptr;
     AVStream* m_stream = nullptr;
     AVFrame* m_frame = nullptr;
-    AVFrame* m_filtered = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_sws = nullptr;
-    AVFilterGraph* m_graph = nullptr;
-    AVFilterContext* m_source = nullptr;
-    AVFilterContext* m_sinkFilter = nullptr;
+    std::unique_ptr<GifPalettes> m_palettes;
     std::map<int64_t, int64_t> m_durations;  // pts → duration, both in encoder units
     int64_t m_lastDuration = 0;
     bool m_headerWritten = false;
@@ -100,6 +78,7 @@ private:
 };
 
 FfmpegSink::~FfmpegSink() {
+    m_palettes.reset();  // stops its thread first
     if (m_fmt != nullptr) {
         // A muxer frees some of its state only in its trailer (the GIF muxer its held packet),
         // so a recording that failed half-way still ends with one; the file is discarded anyway.
@@ -109,44 +88,8 @@ FfmpegSink::~FfmpegSink() {
     }
     avcodec_free_context(&m_enc);
     av_frame_free(&m_frame);
-    av_frame_free(&m_filtered);
     av_packet_free(&m_packet);
     sws_freeContext(m_sws);
-    avfilter_graph_free(&m_graph);
-}
-
-std::string FfmpegSink::StartGifFilter(cv::Size size) {
-    m_graph = avfilter_graph_alloc();
-    if (m_graph == nullptr) return "out of memory";
-    const std::string args = "video_size=" + std::to_string(size.width) + "x" +
-                             std::to_string(size.height) +
-                             ":pix_fmt=" + std::to_string(AV_PIX_FMT_BGR24) +
-                             ":time_base=1/100:pixel_aspect=1/1";
-    int err = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in",
-                                           args.c_str(), nullptr, m_graph);
-    if (err >= 0) {
-        err = avfilter_graph_create_filter(&m_sinkFilter, avfilter_get_by_name("buffersink"), "out",
-                                           nullptr, nullptr, m_graph);
-    }
-    if (err < 0) return "the GIF palette filters cannot be set up: " + AvError(err);
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    if (outputs == nullptr || inputs == nullptr) {
-        avfilter_inout_free(&outputs);
-        avfilter_inout_free(&inputs);
-        return "out of memory";
-    }
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = m_source;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = m_sinkFilter;
-    err = avfilter_graph_parse_ptr(m_graph, GifFilter(size).c_str(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&outputs);
-    avfilter_inout_free(&inputs);
-    if (err >= 0) err = avfilter_graph_config(m_graph, nullptr);
-    if (err < 0) return "the GIF palette filters (scale, palettegen, paletteuse) failed: " + AvError(err);
-    m_filtered = av_frame_alloc();
-    return m_filtered == nullptr ? "out of memory" : "";
 }
 
 std::string FfmpegSink::Start(const std::string& path, cv::Size size, int channels) {
@@ -201,13 +144,15 @@ std::string FfmpegSink::Start(const std::string& path, cv::Size size, int channe
     m_frame->width = size.width;
     m_frame->height = size.height;
     if ((err = av_frame_get_buffer(m_frame, 0)) < 0) return AvError(err);
+    if (m_info.format == RecordFormat::Gif) std::memset(m_frame->buf[0]->data, 0, m_frame->buf[0]->size);
     if (m_info.format == RecordFormat::Mp4) {
         m_sws = sws_getContext(size.width, size.height, AV_PIX_FMT_BGR24, size.width, size.height,
                                AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (m_sws == nullptr) return "no colour conversion to H.264's 4:2:0";
     }
     if (m_info.format == RecordFormat::Gif) {
-        if (std::string why = StartGifFilter(size); !why.empty()) return why;
+        m_palettes = std::make_unique<GifPalettes>();
+        if (std::string why = m_palettes->Start(size); !why.empty()) return why;
     }
 
     if ((err = avio_open(&m_fmt->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) return AvError(err);
@@ -223,8 +168,23 @@ std::string FfmpegSink::Written() const {
     return {};
 }
 
+// The area scaling for a GIF's palette statistics reads past an odd side into the frame's
+// padding, which is kept zero so that the same frames always make the same file: a frame the
+// filters still hold gets a new zeroed buffer instead of a copy of the old one.
+int FfmpegSink::WritableFrame() {
+    if (m_info.format != RecordFormat::Gif) return av_frame_make_writable(m_frame);
+    if (av_frame_is_writable(m_frame)) return 0;
+    av_frame_unref(m_frame);
+    m_frame->format = AV_PIX_FMT_BGR24;
+    m_frame->width = m_enc->width;
+    m_frame->height = m_enc->height;
+    const int err = av_frame_get_buffer(m_frame, 0);
+    if (err >= 0) std::memset(m_frame->buf[0]->data, 0, m_frame->buf[0]->size);
+    return err;
+}
+
 std::string FfmpegSink::Write(const cv::Mat& frame, long long startTick, int ticks) {
-    int err = av_frame_make_writable(m_frame);
+    int err = WritableFrame();
     if (err < 0) return AvError(err);
     if (m_info.format == RecordFormat::Mp4) {
         const uint8_t* src[1] = {frame.data};
@@ -244,19 +204,8 @@ std::string FfmpegSink::Write(const cv::Mat& frame, long long startTick, int tic
     m_frame->pts = startTick * m_info.unitsPerTick;
     m_lastDuration = static_cast<int64_t>(ticks) * m_info.unitsPerTick;
     m_durations[m_frame->pts] = m_lastDuration;
-    return m_info.format == RecordFormat::Gif ? Filter(m_frame) : Encode(m_frame);
-}
-
-std::string FfmpegSink::Filter(AVFrame* frame) {
-    int err = av_buffersrc_add_frame_flags(m_source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
-    if (err < 0) return "the GIF palette filters failed: " + AvError(err);
-    while ((err = av_buffersink_get_frame(m_sinkFilter, m_filtered)) >= 0) {
-        std::string why = Encode(m_filtered);
-        av_frame_unref(m_filtered);
-        if (!why.empty()) return why;
-    }
-    if (err != AVERROR(EAGAIN) && err != AVERROR_EOF) return "the GIF palette filters failed: " + AvError(err);
-    return {};
+    if (m_info.format != RecordFormat::Gif) return Encode(m_frame);
+    return m_palettes->Add(m_frame, [this](AVFrame* filtered) { return Encode(filtered); });
 }
 
 std::string FfmpegSink::Encode(AVFrame* frame) {
@@ -281,7 +230,9 @@ std::string FfmpegSink::Encode(AVFrame* frame) {
 }
 
 std::string FfmpegSink::Finish() {
-    std::string why = m_info.format == RecordFormat::Gif ? Filter(nullptr) : std::string();
+    std::string why = m_info.format == RecordFormat::Gif
+                          ? m_palettes->Finish([this](AVFrame* filtered) { return Encode(filtered); })
+                          : std::string();
     if (why.empty()) why = Encode(nullptr);
     if (!why.empty()) return why;
     // The last frame's delay, which the muxers cannot see from a following frame.
