@@ -20,13 +20,13 @@ extern "C" {
 
 namespace fantaro {
 
-namespace {
-
 std::string AvError(int err) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(err, buf, sizeof buf);
     return buf;
 }
+
+namespace {
 
 struct FormatInfo {
     RecordFormat format;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "record/codecs/GifPalettes.h"
+#include "record/codecs/Sinks.h"
 
 #include <new>
 #include <system_error>
@@ -16,12 +17,6 @@ extern "C" {
 namespace fantaro {
 
 namespace {
-
-std::string AvError(int err) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(err, buf, sizeof buf);
-    return buf;
-}
 
 // Per-frame palettes: each frame gets the best 256 colours for itself, and nothing waits for
 // the end of the stream, so memory stays flat however long the recording runs. The colour

@@ -10,5 +10,7 @@ namespace fantaro {
 [[nodiscard]] std::string FfmpegMissingEncoder(RecordFormat format);
 [[nodiscard]] std::unique_ptr<FrameSink> MakeFfmpegSink(RecordFormat format);
 [[nodiscard]] std::unique_ptr<FrameSink> MakeWebpSink();
+// FFmpeg's words for one of its error codes.
+[[nodiscard]] std::string AvError(int err);
 
 }  // namespace fantaro
