@@ -479,7 +479,7 @@ void RecordQueue::FinishInBackground(int aloneTicks, int lastTicks) {
         Keep(why, m_recorder ? m_recorder->Failed() : Failure{});
         m_ending = true;
         m_finished = true;
-    m_isDone = true;
+        m_isDone = true;
         return;
     }
     {
